@@ -1,0 +1,91 @@
+// The editor application: its globals and the operations its modules share.
+#pragma once
+#include "font/pxt.h"
+
+struct PIXEL {
+  int16_t x;
+  int16_t y;
+};
+
+// Editor state (the font-wide MAX_X, MAX_Y, TOP_LINE, EDIT_DROP live in font/pxt.h).
+extern char EDIT_CHAR;              // code of the character being edited, 32..127
+extern int DIRTY;                   // the grid holds edits not yet folded back
+extern int EXIT_FLAG;               // the exit button was pressed
+extern int OLD_MODE;                // video mode in force before start-up
+extern unsigned char* SYSTEM_FONT;  // the user-interface font image
+extern int OLD_X_POS, OLD_Y_POS;    // grid cell last shown by the pointer readout
+extern int HORZ_STATE, VERT_STATE;  // turn counters for coinciding markers
+extern int OTHER_MARKER, OTHER_COLOR;
+extern PIXEL GRID[49][65];          // top-left pixel of the dot of cell (column j, row i)
+extern PIXEL VIEW_LOC[100];         // lower-left corner of chart cell k
+
+// pxt_edit: entry point
+int MAIN(int argc, char** argv);
+
+// pxt_init: start-up and the blank font
+void INIT_SYSTEM();
+void INIT_SCREEN();
+void INIT_FONTS();
+void INIT_BLANK(unsigned char* buffer);
+
+// pxt_gui: window frame
+void OPEN_WINDOW(int left, int upper, int x_dist, int y_dist, int border);
+
+// pxt_disp: grid, actual-size window, control panel frame, status panels, chart
+void INIT_GRID();
+void DISP_GRID();
+void DISP_CHAR(int x, int y);
+void DISP_CTRL();
+void OPEN_STATUS();
+int  MOUSE_STATUS(int x, int y);    // 1 over the grid, 2 elsewhere
+void CHR_STATUS(char c, unsigned char* header);
+void MAX_STATUS();
+void VIEW_CHARS(unsigned char* buffer);
+
+// pxt_util: grid drawing and fold-back, drop, backing page, input draining
+void SHOW_CHAR(unsigned char* buffer);   // buffer: a character cell
+void SAVE_GRID(unsigned char* buffer);   // buffer: a character cell
+int  GETBIT(const unsigned char* fp, int pos);
+void SETBIT(unsigned char* fp, int pos, int val);
+int  CALC_DROP(const unsigned char* font_buffer);
+int  CREATE_PAGE(int page_num);
+void FLUSH();
+void WAIT_FOR_KEY();
+
+// pxt_ctrl: click handlers and painting
+void MOUSE_DOWN(int x, int y, unsigned char* buffer);
+void DO_EDIT(int x, int y);
+void DO_CTRL(int x, int y, unsigned char* buffer);
+
+// pxt_mark: marker lines and drags
+void DRAW_V_DASH(int loc, int COLOR);
+void DRAW_H_DASH(int loc, int COLOR);
+void CHR_MARKERS(char c, unsigned char* header);  // marker half of CHR_STATUS
+void MAX_MARKERS();                               // marker half of MAX_STATUS
+void DO_MARK_X(int x, int y, unsigned char* header);
+void DO_MARK_Y(int x, int y, unsigned char* header);
+void SETUP_VERT_CHR(int marker_pos, int y);
+void SETUP_VERT_MAX(int marker_pos, int y);
+void SETUP_HORZ_CHR(int marker_pos, int x);
+void SETUP_HORZ_MAX(int marker_pos, int x);
+void SETUP_HORZ_DRP(int marker_pos, int x);
+
+// pxt_butt: buttons
+struct BUTTON {
+  int x;            // left edge, from the panel's left edge (x 38)
+  int y;            // bottom row of the hit rectangle, from the panel's top edge (y 296)
+  char s_name[13];  // picture while the action runs (pressed)
+  char u_name[13];  // ready (up)
+  char d_name[13];  // not available (disabled)
+};
+extern const BUTTON butt_array[8];
+int  TEST_BUTTON(int name, int x, int y);
+void DISP_BUTT(int name, int cmd);
+
+// pxt_help: right button
+void DO_HELP(int x, int y);
+
+// pxt_imag: user-interface font, full-screen pictures
+// Reads a library entry whole into a new heap buffer; its length goes to *length.
+unsigned char* LOAD_FONT(const char* filename, unsigned char* handle, size_t* length);
+void DISP_PCX(int page, const char* filename);

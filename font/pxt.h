@@ -1,0 +1,48 @@
+// Font data: PXT font files, the working font buffer, and the text renderer.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Layout of the working font buffer: a 194-byte header, then 96 cells of
+// 48 rows by 8 bytes, row 0 on top, bit 7 the leftmost pixel.
+constexpr int PXT_HEAD_SIZE = 194;
+constexpr int PXT_CHARS = 96;
+constexpr int PXT_CELL_ROWS = 48;
+constexpr int PXT_CELL_ROW_BYTES = 8;
+constexpr int PXT_CELL_SIZE = PXT_CELL_ROWS * PXT_CELL_ROW_BYTES;              // 384
+constexpr int PXT_BUFFER_SIZE = PXT_HEAD_SIZE + PXT_CHARS * PXT_CELL_SIZE;     // 37058
+
+#pragma pack(push, 1)
+struct PXT_HEAD {
+  uint8_t MAX_X;        // in a file: bytes per stored row of a record
+  uint8_t MAX_Y;        // in a file: rows per record, the font's height
+  uint8_t x_size[96];   // width in pixels of code 32 + i
+  uint8_t y_size[96];   // height in rows of code 32 + i
+};
+#pragma pack(pop)
+static_assert(sizeof(PXT_HEAD) == PXT_HEAD_SIZE, "PXT_HEAD is 194 bytes on disk");
+
+// First byte of the cell of character code c (32..127).
+inline unsigned char* PXT_CELL(unsigned char* font_buffer, int c) {
+  return font_buffer + PXT_HEAD_SIZE + (c - 32) * PXT_CELL_SIZE;
+}
+
+// Font-wide globals (pixels and rows), set by loading and by the size markers.
+extern int MAX_X;      // largest character width in pixels
+extern int MAX_Y;      // font height in rows
+extern int TOP_LINE;   // always 48 - MAX_Y
+extern int EDIT_DROP;  // drop in rows
+
+// The fatal exit of the application; does not return.
+[[noreturn]] void ERROR(const char* s);
+
+int  LOAD_PXT(char* filename, unsigned char* font_buffer);  // 0 loaded, 1 cannot be opened
+void SAVE_PXT(const char* filename, unsigned char* font_buffer);
+
+// Text renderer. The image is a whole PXT file in memory, owned by the caller.
+int  PXT_DEFINE(unsigned char* image, size_t length);  // slot 1..32, 0 when full or the image is short
+void PXT_PRINT(const char* s, int n);
+int  PXT_WIDTH(const char* s, int n);
+int  PXT_HEIGHT(const char* s, int n);
+int  PXT_DROP();
+void PXT_JUSTIFY(int horizontal, int vertical);

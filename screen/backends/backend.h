@@ -1,0 +1,21 @@
+// A display behind the graphics library: a small table of functions.
+#pragma once
+
+struct PX_BACKEND {
+  const char* name;
+  int  (*has_display)();        // a window (or the script's display) can be opened
+  int  (*has_mouse)();
+  int  (*has_pages)();          // memory for off-screen pages can be had
+  int  (*open)();               // show the display; 0 on success
+  void (*close)();              // back to the text screen
+  void (*wait_ticks)(int n);    // return at the n-th tick boundary from now, presenting and feeding input
+  void (*poll)();               // a mouse or keyboard query: let input in without waiting long
+  void (*warp)(int x, int y);   // the program moved the pointer (PX_MOUSEMOV)
+};
+
+// The backend in force: the script display when PXT_EDIT_SCRIPT names a file,
+// else the SDL2 window. Chosen once, at the first call.
+const PX_BACKEND& px_backend();
+
+extern const PX_BACKEND PX_SDL_BACKEND;
+extern const PX_BACKEND PX_SCRIPT_BACKEND;

@@ -1,0 +1,80 @@
+// The graphics library's state, shared by its operations and by the backends.
+// Only screen/ and screen/backends/ include this; the layers above use px.h.
+#pragma once
+#include <array>
+#include <cstdint>
+
+namespace px {
+
+constexpr int SCREEN_W = 640;
+constexpr int SCREEN_H = 480;
+constexpr int TEXT_MODE = 3;     // the 80 by 25 colour text screen the run starts in
+constexpr int GRAPHICS_MODE = 18;
+constexpr int KEY_QUEUE = 64;    // keystrokes held before the oldest is dropped
+
+struct Key {
+  uint8_t key;   // character code, 0 for an extended key
+  uint8_t aux;   // PC scan code of an extended key
+};
+
+// The emulated mouse driver: position, limits, counters, visibility, shape.
+struct Mouse {
+  int present = 0;               // the backend has a mouse (PX_MOUSEINI result)
+  int drv = 0;                   // MOUSE_DRV: prepared for the mode in force
+  int vis = 0;                   // MOUSE_VIS
+  int x = 0, y = 0;              // hot spot position, always within the limits
+  int minx = 0, maxx = SCREEN_W - 1, miny = 0, maxy = SCREEN_H - 1;
+  int buttons = 0;               // bit 0 left, bit 1 right, bit 2 middle
+  int press_count[3] = {}, press_x[3] = {}, press_y[3] = {};
+  int release_count[3] = {}, release_x[3] = {}, release_y[3] = {};
+  uint16_t masks[32] = {};       // screen mask rows 0..15, pointer mask rows 16..31
+  int hot_x = 0, hot_y = 0;
+};
+
+struct Page {
+  uint8_t type = 0;              // 0 free, 1 video, 3 expanded, 4 extended, 5 conventional
+  uint8_t* data = nullptr;       // SCREEN_W * SCREEN_H colour indices for kinds 3, 4, 5
+};
+
+struct State {
+  std::array<uint8_t, SCREEN_W * SCREEN_H> fb{};   // colour index of every pixel, row by row
+  std::array<uint8_t, 16> palette{};               // palette entry -> colour table entry
+  std::array<std::array<uint8_t, 3>, 256> dac{};   // colour table: red, green, blue, 0..63
+  int video_mode = TEXT_MODE;
+  int x_pos = 0, y_pos = 0;                        // graphics cursor
+  int colorindex = 0;                              // as last set, low 8 bits
+  int clip_minx = 0, clip_maxx = SCREEN_W - 1, clip_miny = 0, clip_maxy = SCREEN_H - 1;
+  Mouse mouse;
+  std::array<Key, KEY_QUEUE> keys{};               // ring buffer of keystrokes
+  int key_head = 0, key_count = 0;
+  int closed = 0;                                  // window closed / stop requested
+  std::array<Page, 64> pages{};
+  int xmsinit = 0, emsinit = 0;
+  uint32_t frame_serial = 0;   // bumped by every change of what the display shows
+  uint32_t colour_serial = 0;  // bumped by every change of palette or colour table
+};
+
+extern State g;
+
+// Marks the display as changed, so the backend presents it at its next wait or poll.
+inline void touch() { g.frame_serial++; }
+
+// Resets the state for a mode set (cursor, colour, clip, palette, colour table, pages).
+void reset_for_mode(int mode);
+
+// What the display shows now: colour index per pixel with the pointer composited in.
+void compose_indices(uint8_t* out /* SCREEN_W * SCREEN_H */);
+// The same as 32-bit 0xAARRGGBB pixels, through palette and colour table.
+void compose_argb(uint32_t* out, int pitch_pixels);
+// The 32-bit colour index i shows through the palette and colour table.
+uint32_t shown_argb(int index);
+// Level 0..63 to 0..255.
+constexpr int level8(int level) { return (level * 255 + 31) / 63; }
+
+}  // namespace px
+
+// Notifications from the backend into the library (the outside world's side).
+void px_mouse_moved(int x, int y);            // the mouse put the pointer at (x, y); clamped
+void px_button_changed(int button, int down); // button 0 left, 1 right, 2 middle
+void px_key_typed(uint8_t key, uint8_t aux);
+void px_close_requested();                    // window closed, SIGINT or SIGTERM

@@ -1,0 +1,154 @@
+#include "tests/harness.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+extern char** environ;
+
+TempDir::TempDir() {
+  std::random_device rd;
+  for (;;) {
+    path = fs::temp_directory_path() / ("pxt_test_" + std::to_string(getpid()) + "_" + std::to_string(rd()));
+    std::error_code ec;
+    if (fs::create_directory(path, ec)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Give back write permission a test may have taken away, so the folder can go.
+  for (auto& e : fs::recursive_directory_iterator(path, ec))
+    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path, ec);
+}
+
+std::vector<uint8_t> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void write_text(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+fs::path build_path(const std::string& name) { return fs::path(PXT_BUILD_DIR) / name; }
+fs::path source_path(const std::string& name) { return fs::path(PXT_SOURCE_DIR) / name; }
+
+RunResult run_program(const fs::path& program, const std::vector<std::string>& args,
+                      const fs::path& dir, const std::vector<std::string>& env, int timeout_s) {
+  RunResult r;
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]); close(err_pipe[0]);
+    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> argv;
+    std::string prog = program.string();
+    argv.push_back(prog.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(prog.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out_pipe[1]); close(err_pipe[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  int open_fds = 2;
+  char buf[4096];
+  while (open_fds > 0) {
+    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+    if (left <= 0) { kill(pid, SIGKILL); break; }
+    if (poll(fds, 2, left) <= 0) continue;
+    for (int i = 0; i < 2; i++) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) { close(fds[i].fd); fds[i].fd = -1; open_fds--; continue; }
+      (i == 0 ? r.out : r.err).append(buf, size_t(n));
+    }
+  }
+  for (auto& f : fds) if (f.fd >= 0) close(f.fd);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}
+
+RunResult run_editor(const fs::path& dir, const std::string& script,
+                     const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  write_text(dir / "script.txt", script);
+  std::vector<std::string> e = {"PXT_EDIT_SCRIPT=" + (dir / "script.txt").string()};
+  bool has_pxr = false;
+  for (const auto& s : env) has_pxr |= s.rfind("PXT_EDIT_PXR=", 0) == 0;
+  if (!has_pxr) e.push_back("PXT_EDIT_PXR=" + build_path("PXT_EDIT.PXR").string());
+  e.insert(e.end(), env.begin(), env.end());
+  return run_program(build_path("pxt_edit"), args, dir, e);
+}
+
+Shot read_png(const fs::path& p) {
+  Shot s;
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, p.c_str())) {
+    ADD_FAILURE() << "cannot read PNG " << p;
+    return s;
+  }
+  // Keep the colour indices: read the raw rows with the low-level API instead.
+  png_image_free(&img);
+  FILE* f = std::fopen(p.c_str(), "rb");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    ADD_FAILURE() << "bad PNG " << p;
+    return Shot{};
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    ADD_FAILURE() << "not an 8-bit palette PNG " << p;
+    return Shot{};
+  }
+  s.width = int(png_get_image_width(png, info));
+  s.height = int(png_get_image_height(png, info));
+  png_colorp pal = nullptr;
+  int n = 0;
+  png_get_PLTE(png, info, &pal, &n);
+  for (int i = 0; i < n; i++) s.plte.push_back({pal[i].red, pal[i].green, pal[i].blue});
+  s.index.resize(size_t(s.width) * s.height);
+  std::vector<png_bytep> rows(s.height);
+  for (int y = 0; y < s.height; y++) rows[y] = s.index.data() + size_t(y) * s.width;
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return s;
+}

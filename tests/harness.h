@@ -1,0 +1,54 @@
+// Shared test helpers: temporary folders, files, running the editor headless
+// on a script, and reading the screenshots it writes.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary directory, removed at the end.
+struct TempDir {
+  fs::path path;
+  TempDir();
+  ~TempDir();
+  fs::path operator/(const std::string& name) const { return path / name; }
+};
+
+std::vector<uint8_t> read_file(const fs::path& p);
+void write_file(const fs::path& p, const std::vector<uint8_t>& bytes);
+void write_text(const fs::path& p, const std::string& text);
+
+// Where the built programs and the built resource library are.
+fs::path build_path(const std::string& name);   // e.g. build_path("pxt_edit")
+fs::path source_path(const std::string& name);  // e.g. source_path("tests/fixtures/blank.pxt")
+
+struct RunResult {
+  int status = -1;   // exit status, or 128 + signal
+  std::string out;   // standard output
+  std::string err;   // standard error
+};
+
+// Runs a program with arguments in folder dir, with extra environment settings
+// ("NAME=value"), standard input closed; waits at most timeout_s seconds.
+RunResult run_program(const fs::path& program, const std::vector<std::string>& args,
+                      const fs::path& dir, const std::vector<std::string>& env = {},
+                      int timeout_s = 60);
+
+// Runs build/pxt_edit in dir on the given script text (written to dir/script.txt),
+// with PXT_EDIT_PXR naming the built library unless env sets it.
+RunResult run_editor(const fs::path& dir, const std::string& script,
+                     const std::vector<std::string>& args = {},
+                     const std::vector<std::string>& env = {});
+
+// An 8-bit palette PNG as the script display writes it.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> index;             // colour index per pixel, row by row
+  std::vector<std::array<uint8_t, 3>> plte;
+  int at(int x, int y) const { return index[size_t(y) * width + x]; }
+};
+Shot read_png(const fs::path& p);   // fails the current test when the file is not such a PNG
