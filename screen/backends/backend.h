@@ -19,3 +19,6 @@ const PX_BACKEND& px_backend();
 
 extern const PX_BACKEND PX_SDL_BACKEND;
 extern const PX_BACKEND PX_SCRIPT_BACKEND;
+
+// Tests install a table of their own; nullptr goes back to the default choice.
+void px_set_backend(const PX_BACKEND* backend);
