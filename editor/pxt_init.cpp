@@ -15,3 +15,7 @@ void INIT_BLANK(unsigned char* buffer) {
   EDIT_DROP = 4;
   TOP_LINE = 48 - MAX_Y;
 }
+
+void INIT_SYSTEM() {}
+void INIT_SCREEN() {}
+void INIT_FONTS() {}

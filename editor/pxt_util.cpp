@@ -25,3 +25,11 @@ int CALC_DROP(const unsigned char* font_buffer) {
   }
   return rows;
 }
+
+void SHOW_CHAR(unsigned char* buffer) {}
+void SAVE_GRID(unsigned char* buffer) {}
+int GETBIT(const unsigned char* fp, int pos) { return 0; }
+void SETBIT(unsigned char* fp, int pos, int val) {}
+int CREATE_PAGE(int page_num) { return -4; }
+void FLUSH() {}
+void WAIT_FOR_KEY() {}
