@@ -69,6 +69,15 @@ void SETUP_VERT_MAX(int marker_pos, int y);
 void SETUP_HORZ_CHR(int marker_pos, int x);
 void SETUP_HORZ_MAX(int marker_pos, int x);
 void SETUP_HORZ_DRP(int marker_pos, int x);
+// Which marker a ruler press takes, from the markers hit (character 1, maximum 2,
+// drop 4, summed) and the turn counter before; state is the counter after it.
+enum { MARK_NONE = 0, MARK_CHR = 1, MARK_MAX = 2, MARK_DRP = 4 };
+struct MARK_CHOICE {
+  int marker;  // MARK_NONE when no marker was hit
+  int state;   // the ruler's turn counter after the press
+};
+MARK_CHOICE SELECT_VERT(int hit, int vert_state);
+MARK_CHOICE SELECT_HORZ(int hit, int horz_state);
 
 // pxt_butt: buttons
 struct BUTTON {

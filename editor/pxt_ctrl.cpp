@@ -4,4 +4,101 @@
 
 void MOUSE_DOWN(int x, int y, unsigned char* buffer) {}
 void DO_EDIT(int x, int y) {}
-void DO_CTRL(int x, int y, unsigned char* buffer) {}
+namespace {
+
+constexpr int BUTT_VIEW = 1, BUTT_PREV = 2, BUTT_PICK = 5, BUTT_NEXT = 6, BUTT_EXIT = 7;
+constexpr int PRESSED = 0, UP = 1, DISABLED = 2;
+constexpr int BACKING_PAGE = 8;
+
+// Folds a changed grid back into the cell of the character being edited.
+void fold_back(unsigned char* buffer) {
+  if (DIRTY == 0) return;
+  SAVE_GRID(PXT_CELL(buffer, static_cast<unsigned char>(EDIT_CHAR)));
+  DIRTY = 0;
+}
+
+void show_prompt(const char* text, int n) {
+  PX_SETCOLOR(14);
+  PX_MOVE(512, 456);
+  PXT_JUSTIFY(0, 0);
+  PXT_PRINT(text, n);
+}
+
+void close_view() {
+  PX_ERASE();
+  PX_COPYPAGE(BACKING_PAGE, 0);
+  PX_FREEPAGE(BACKING_PAGE);
+}
+
+void edit_character(unsigned char* buffer, int c) {
+  SHOW_CHAR(PXT_CELL(buffer, c));
+  EDIT_CHAR = static_cast<char>(c);
+  CHR_STATUS(EDIT_CHAR, buffer);
+}
+
+void do_view(unsigned char* buffer) {
+  DISP_BUTT(BUTT_VIEW, PRESSED);
+  fold_back(buffer);  // the chart shows the character as edited
+  DISP_PCX(BACKING_PAGE, "view.pcx");
+  VIEW_CHARS(buffer);
+  FLUSH();
+  show_prompt("Press any key to continue", 25);
+  WAIT_FOR_KEY();
+  close_view();
+  DISP_BUTT(BUTT_VIEW, UP);
+}
+
+void do_pick(unsigned char* buffer) {
+  DISP_BUTT(BUTT_PICK, PRESSED);
+  fold_back(buffer);  // picking another character keeps these edits
+  DISP_PCX(BACKING_PAGE, "template.pcx");
+  VIEW_CHARS(buffer);
+  PX_MOUSEVIS(1);
+  show_prompt("Select the character to edit", 28);
+  FLUSH();
+  int loc = -1;  // none chosen
+  for (;;) {
+    PX_WAITFOR(1);
+    int count = 0, X_POS = 0, Y_POS = 0;
+    PX_MOUSEBUT(1, &count, &X_POS, &Y_POS);
+    if (count >= 1) {
+      loc = X_POS / 64 + (Y_POS / 48) * 10;
+      break;
+    }
+    if (PX_CLOSED()) break;  // the run ends; the current character stays
+  }
+  FLUSH();
+  PX_MOUSEVIS(0);
+  close_view();
+  if (loc >= 0 && loc < PXT_CHARS) edit_character(buffer, 32 + loc);
+  DISP_BUTT(BUTT_PICK, UP);
+}
+
+}  // namespace
+
+void DO_CTRL(int x, int y, unsigned char* buffer) {
+  if (!buffer) return;
+  PX_MOUSEVIS(0);
+  if (TEST_BUTTON(BUTT_VIEW, x, y)) do_view(buffer);
+  if (TEST_BUTTON(BUTT_PICK, x, y)) do_pick(buffer);
+  if (TEST_BUTTON(BUTT_EXIT, x, y)) {
+    DISP_BUTT(BUTT_EXIT, PRESSED);  // stays pressed to the end of the run
+    fold_back(buffer);
+    EXIT_FLAG = 1;
+  }
+  const int c = static_cast<unsigned char>(EDIT_CHAR);
+  if (TEST_BUTTON(BUTT_PREV, x, y) && c != 32) {
+    DISP_BUTT(BUTT_PREV, PRESSED);
+    fold_back(buffer);
+    edit_character(buffer, c - 1);
+  }
+  if (TEST_BUTTON(BUTT_NEXT, x, y) && c != 127) {
+    DISP_BUTT(BUTT_NEXT, PRESSED);
+    fold_back(buffer);
+    edit_character(buffer, c + 1);
+  }
+  DISP_BUTT(BUTT_PREV, static_cast<unsigned char>(EDIT_CHAR) == 32 ? DISABLED : UP);
+  DISP_BUTT(BUTT_NEXT, static_cast<unsigned char>(EDIT_CHAR) == 127 ? DISABLED : UP);
+  PX_MOUSEMOV(x, y);
+  PX_MOUSEVIS(1);
+}

@@ -30,6 +30,46 @@ void SHOW_CHAR(unsigned char* buffer) {}
 void SAVE_GRID(unsigned char* buffer) {}
 int GETBIT(const unsigned char* fp, int pos) { return 0; }
 void SETBIT(unsigned char* fp, int pos, int val) {}
-int CREATE_PAGE(int page_num) { return -4; }
-void FLUSH() {}
-void WAIT_FOR_KEY() {}
+int CREATE_PAGE(int page_num) {
+  // Extended memory first, then expanded, then conventional.
+  int rv = PX_INITXMS();
+  if (rv == 0) rv = PX_ALLOCXMS(page_num);
+  if (rv < 0) {
+    rv = PX_INITEMS();
+    if (rv == 0) rv = PX_ALLOCEMS(page_num);
+  }
+  if (rv < 0) rv = PX_ALLOCCMS(page_num);
+  return rv;
+}
+void FLUSH() {
+  int count = 0, x = 0, y = 0;
+  PX_MOUSEBUT(1, &count, &x, &y);
+  PX_MOUSEBUT(2, &count, &x, &y);
+  unsigned char key = 0, aux = 0;
+  do {
+    PX_INTKEY(&key, &aux);
+  } while (key != 0 || aux != 0);
+}
+void WAIT_FOR_KEY() {
+  FLUSH();
+  // A closed window ends the wait too: no key or press will come any more.
+  for (;;) {
+    PX_WAITFOR(1);
+    unsigned char key = 0, aux = 0;
+    PX_INTKEY(&key, &aux);
+    if (key != 0 || aux != 0) break;
+    int count = 0, x = 0, y = 0;
+    PX_MOUSEBUT(1, &count, &x, &y);
+    if (count >= 1) break;
+    PX_MOUSEBUT(2, &count, &x, &y);
+    if (count >= 1) break;
+    if (PX_CLOSED()) break;
+  }
+  // Stay until both buttons are up, a tick at a time rather than spinning.
+  int x = 0, y = 0, buttons = 0;
+  PX_MOUSEPOS(&x, &y, &buttons);
+  while ((buttons & 3) && !PX_CLOSED()) {
+    PX_WAITFOR(1);
+    PX_MOUSEPOS(&x, &y, &buttons);
+  }
+}
