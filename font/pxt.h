@@ -2,6 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Layout of the working font buffer: a 194-byte header, then 96 cells of
 // 48 rows by 8 bytes, row 0 on top, bit 7 the leftmost pixel.
@@ -46,3 +48,38 @@ int  PXT_WIDTH(const char* s, int n);
 int  PXT_HEIGHT(const char* s, int n);
 int  PXT_DROP();
 void PXT_JUSTIFY(int horizontal, int vertical);
+
+// The pieces loading and saving are built from (pure: no screen, no exit).
+
+// Checks a whole font file image against what the working buffer, a record and
+// the renderer can hold. nullptr when it loads whole; else the message to give.
+const char* PXT_CHECK(const unsigned char* bytes, size_t length);
+// Copies a checked file image into the working buffer (header with bytes 0 and
+// 1 set to 8 and 48, rows into the cells). Result: the largest width in
+// pixels, or -1 (nothing written) when PXT_CHECK refuses the image.
+int PXT_DECODE(const unsigned char* bytes, size_t length, unsigned char* font_buffer);
+
+// The file image of a font of max_x pixels by max_y rows (1..255): header byte
+// 1 = max_y, byte 0 = max_x/8+1 raised until every character's rows fit (up to
+// 255). *warning (if non-null) gets a note for each character that had to be
+// cut to its bottom rows. Empty when max_y is out of range.
+std::vector<unsigned char> PXT_ENCODE(const unsigned char* font_buffer, int max_x, int max_y,
+                                      std::string* warning);
+
+// Results of PXT_WRITE_SAFELY.
+enum {
+  PXT_WRITE_OK = 0,
+  PXT_WRITE_CREATE = -1,  // the temporary file or the rename failed
+  PXT_WRITE_HEADER = -2,  // fewer than the 194 header bytes went out
+  PXT_WRITE_SHORT = -3,   // a later write, the flush or the close failed
+  PXT_WRITE_EXISTS = -4,  // must_be_new, and the target exists
+};
+// Writes bytes to filename through a temporary file in the same directory
+// (flushed and synced, then renamed over the target, keeping an existing
+// target's permission bits; a new file gets 0666 & ~umask). must_be_new: never
+// replace an existing file. On failure the temporary file is gone and the
+// previous file is as it was.
+int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& bytes, bool must_be_new);
+
+// For tests: frees every renderer slot and forgets the current font.
+void PXT_RESET_FONTS();
