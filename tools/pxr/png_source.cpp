@@ -1,0 +1,173 @@
+// PNG pictures in and out. A palette image's indices are the colour numbers
+// themselves; an RGB or RGBA image must use only the 16 standard colours, opaque.
+#include "tools/pxr/pxr_tool.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace pxr {
+
+namespace {
+
+struct PngError {
+  std::jmp_buf jump;
+  char message[200];
+};
+
+void on_png_error(png_structp png, png_const_charp msg) {
+  auto* e = static_cast<PngError*>(png_get_error_ptr(png));
+  std::snprintf(e->message, sizeof e->message, "%s", msg);
+  std::longjmp(e->jump, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+struct FileCloser {
+  std::FILE* f;
+  ~FileCloser() {
+    if (f) std::fclose(f);
+  }
+};
+
+// What libpng hands over, before the colours are checked.
+struct RawImage {
+  int width = 0, height = 0;
+  int channels = 0;   // 1 palette indices, 3 RGB, 4 RGBA
+  Bytes pixels;
+};
+
+std::string hex_colour(const uint8_t* p, int channels) {
+  char buf[16];
+  if (channels == 4) std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", p[0], p[1], p[2], p[3]);
+  else std::snprintf(buf, sizeof buf, "#%02x%02x%02x", p[0], p[1], p[2]);
+  return buf;
+}
+
+// Decodes the file into `raw`; no C++ object with a destructor lives in this
+// frame across the longjmp except those owned by the caller.
+bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, perr, on_png_error, on_png_warning);
+  if (!png) {
+    std::snprintf(perr->message, sizeof perr->message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep>* rows = nullptr;
+  if (setjmp(perr->jump)) {
+    delete rows;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  if (!info) png_error(png, "out of memory");
+  png_init_io(png, f);
+  png_set_user_limits(png, SCREEN_W, SCREEN_H);
+  png_read_info(png, info);
+  int color = png_get_color_type(png, info);
+  int depth = png_get_bit_depth(png, info);
+  if (color == PNG_COLOR_TYPE_PALETTE) {
+    if (depth < 8) png_set_packing(png);
+    raw->channels = 1;
+  } else if (color == PNG_COLOR_TYPE_RGB || color == PNG_COLOR_TYPE_RGB_ALPHA) {
+    if (depth == 16) png_set_strip_16(png);
+    raw->channels = color == PNG_COLOR_TYPE_RGB ? 3 : 4;
+  } else {
+    png_error(png, "not a palette or RGB picture (grey-scale images are not taken)");
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  raw->width = int(png_get_image_width(png, info));
+  raw->height = int(png_get_image_height(png, info));
+  if (png_get_rowbytes(png, info) != size_t(raw->width) * size_t(raw->channels))
+    png_error(png, "unexpected row layout");
+  raw->pixels.assign(size_t(raw->width) * size_t(raw->height) * size_t(raw->channels), 0);
+  rows = new std::vector<png_bytep>(size_t(raw->height));
+  for (int y = 0; y < raw->height; y++)
+    (*rows)[size_t(y)] = raw->pixels.data() + size_t(y) * size_t(raw->width) * size_t(raw->channels);
+  png_read_image(png, rows->data());
+  png_read_end(png, nullptr);
+  delete rows;
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool read_png_picture(const std::filesystem::path& path, Picture& pic, std::string& err) {
+  FileCloser f{std::fopen(path.c_str(), "rb")};
+  if (!f.f) {
+    err = path.string() + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  uint8_t sig[8] = {};
+  if (std::fread(sig, 1, 8, f.f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    err = path.string() + ": not a PNG file";
+    return false;
+  }
+  std::rewind(f.f);
+  RawImage raw;
+  PngError perr{};
+  if (!decode(f.f, &raw, &perr)) {
+    std::string m = perr.message;
+    if (m.find("exceeds user limit") != std::string::npos || m.find("user limits") != std::string::npos)
+      m = "larger than the 640 by 480 screen";
+    err = path.string() + ": " + m;
+    return false;
+  }
+  pic.width = raw.width;
+  pic.height = raw.height;
+  pic.index.assign(size_t(raw.width) * size_t(raw.height), 0);
+  for (int y = 0; y < raw.height; y++) {
+    for (int x = 0; x < raw.width; x++) {
+      size_t i = size_t(y) * size_t(raw.width) + size_t(x);
+      const uint8_t* p = raw.pixels.data() + i * size_t(raw.channels);
+      std::string where = path.string() + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+      if (raw.channels == 1) {
+        if (p[0] > 15) {
+          err = where + " has palette index " + std::to_string(p[0]) +
+                "; only indices 0 to 15 name screen colours";
+          return false;
+        }
+        pic.index[i] = p[0];
+        continue;
+      }
+      int found = -1;
+      if (raw.channels == 3 || p[3] == 255) {
+        for (int c = 0; c < 16 && found < 0; c++) {
+          auto s = standard_rgb(c);
+          if (p[0] == s[0] && p[1] == s[1] && p[2] == s[2]) found = c;
+        }
+      }
+      if (found < 0) {
+        err = where + " has colour " + hex_colour(p, raw.channels) +
+              (raw.channels == 4 && p[3] != 255 ? ", which is not opaque"
+                                                : ", which is not one of the 16 standard colours");
+        return false;
+      }
+      pic.index[i] = uint8_t(found);
+    }
+  }
+  return true;
+}
+
+bool write_png_picture(const std::filesystem::path& path, const Picture& pic,
+                       const std::array<std::array<uint8_t, 3>, 16>& plte, std::string& err) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  img.width = png_uint_32(pic.width);
+  img.height = png_uint_32(pic.height);
+  img.format = PNG_FORMAT_RGB_COLORMAP;
+  img.colormap_entries = 16;
+  uint8_t cmap[16 * 3];
+  for (int i = 0; i < 16; i++)
+    for (int k = 0; k < 3; k++) cmap[i * 3 + k] = plte[size_t(i)][size_t(k)];
+  if (!png_image_write_to_file(&img, path.c_str(), 0, pic.index.data(), png_int_32(pic.width), cmap)) {
+    err = path.string() + ": cannot write PNG: " + img.message;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pxr
