@@ -198,10 +198,14 @@ BUTTON_W, BUTTON_H = 41, 22     # the picture; its top 21 rows cover the hit rec
 PANEL_BG = DGREY
 
 
+LIGHT_INK = "wlyRCGB"   # left out of a greyed icon, which keeps only its dark lines
+
+
 def draw_icon(pic, name, x0, y0, greyed):
     """A greyed icon is its shape in dark grey over a white copy one pixel down
     and right: the etched look of an unavailable control."""
-    ink = [(i, j, ch) for j, row in enumerate(ICONS[name]) for i, ch in enumerate(row) if ch != "."]
+    ink = [(i, j, ch) for j, row in enumerate(ICONS[name]) for i, ch in enumerate(row)
+           if ch != "." and not (greyed and ch in LIGHT_INK)]
     if greyed:
         for i, j, _ in ink:
             pic.set(x0 + i + 1, y0 + j + 1, WHITE)
