@@ -12,6 +12,8 @@ void PX_PALETTE(int number, int color); // palette entry number names colour tab
 void PX_SETCOLOR(int color);
 int  PX_GETCOLOR();
 void PX_ERASE();
+// Colour table entry 0..255 takes red, green and blue levels 0..63 (a picture's own colours).
+void PX_COLORTABLE(int entry, int red, int green, int blue);
 
 // Graphics cursor and drawing
 void PX_MOVE(int x, int y);

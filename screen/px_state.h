@@ -61,6 +61,9 @@ inline void touch() { g.frame_serial++; }
 
 // Resets the state for a mode set (cursor, colour, clip, palette, colour table, pages).
 void reset_for_mode(int mode);
+// The page table after a mode set: the mode's video pages, all others free
+// (their memory released), XMSINIT and EMSINIT cleared.
+void reset_pages(int mode);
 
 // What the display shows now: colour index per pixel with the pointer composited in.
 void compose_indices(uint8_t* out /* SCREEN_W * SCREEN_H */);
