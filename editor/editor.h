@@ -97,4 +97,10 @@ void DO_HELP(int x, int y);
 // pxt_imag: user-interface font, full-screen pictures
 // Reads a library entry whole into a new heap buffer; its length goes to *length.
 unsigned char* LOAD_FONT(const char* filename, unsigned char* handle, size_t* length);
+// LOAD_FONT without the fatal exit: nullptr on success (*font is then the
+// caller's, malloc'd), else the message LOAD_FONT ends the program with.
+const char* READ_FONT_ENTRY(const char* filename, unsigned char** font, size_t* length);
+// nullptr when every record of the font image lies inside length bytes and
+// every character fits its record, else a message saying what is wrong.
+const char* CHECK_FONT(const unsigned char* image, size_t length);
 void DISP_PCX(int page, const char* filename);

@@ -26,6 +26,8 @@ void PX_POINT(int x, int y);
 void PX_RECT(int minx, int maxx, int miny, int maxy);   // clipped to the screen
 int  PX_GETPIXEL(int x, int y);                         // 0 off the screen
 void PX_DRAWMAP(const unsigned char* map, int bytes_per_row, int rows);  // clipped
+// n colour indices (low four bits) into row y from column x on; clipped to the screen.
+void PX_PUTROW(int x, int y, const uint8_t* indices, int n);
 
 // Mouse
 int  PX_MOUSEINI();                     // 2 or 3 buttons, -1 when there is no mouse
