@@ -1,0 +1,24 @@
+// Which display stands behind the graphics library.
+#include "screen/backends/backend.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A table installed by a test; it wins over the default while set.
+const PX_BACKEND* installed = nullptr;
+
+const PX_BACKEND& default_backend() {
+  // Chosen once: the run keeps the display it started with.
+  static const PX_BACKEND& chosen = [] () -> const PX_BACKEND& {
+    const char* script = std::getenv("PXT_EDIT_SCRIPT");
+    return script && *script ? PX_SCRIPT_BACKEND : PX_SDL_BACKEND;
+  }();
+  return chosen;
+}
+
+}  // namespace
+
+const PX_BACKEND& px_backend() { return installed ? *installed : default_backend(); }
+
+void px_set_backend(const PX_BACKEND* backend) { installed = backend; }
