@@ -22,6 +22,20 @@ extern PIXEL VIEW_LOC[100];         // lower-left corner of chart cell k
 // pxt_edit: entry point
 int MAIN(int argc, char** argv);
 
+// pxt_cursor: the pointer shapes (32 mask words each) and their hot spots
+extern const uint16_t GUNSIGHT[32];        // over the editing grid
+extern const uint16_t DEFAULT_CURSOR[32];  // everywhere else
+constexpr int GUN_HSX = 8, GUN_HSY = 7;
+constexpr int DEFAULT_HSX = 2, DEFAULT_HSY = 1;
+
+// pxt_rescue: what ERROR saves when a run ends on a fatal error. MAIN names the
+// output at start and the working buffer once the font is in it; nullptr before.
+extern const char* RESCUE_OUTPUT;
+extern unsigned char* RESCUE_BUFFER;
+// Writes the buffer, every character whole, to a new file beside output (or in the
+// temporary directory); 0 and the file's name in name (size bytes), or -1.
+int WRITE_RESCUE(const char* output, const unsigned char* buffer, char* name, size_t size);
+
 // pxt_init: start-up and the blank font
 void INIT_SYSTEM();
 void INIT_SCREEN();

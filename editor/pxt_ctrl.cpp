@@ -2,8 +2,49 @@
 #include "editor/editor.h"
 #include "screen/px.h"
 
-void MOUSE_DOWN(int x, int y, unsigned char* buffer) {}
-void DO_EDIT(int x, int y) {}
+#include <algorithm>
+
+void MOUSE_DOWN(int x, int y, unsigned char* buffer) {
+  // Independent tests: a press on the grid's bottom line paints, then reaches the width ruler.
+  if (x >= 176 && x <= 624 && y >= 60 && y <= 396) DO_EDIT(x, y);
+  if (x >= 38 && x <= 138 && y >= 296 && y <= 396) DO_CTRL(x, y, buffer);
+  if (x >= 177 && x <= 625 && y >= 396 && y <= 404) {
+    DO_MARK_X(x, y, buffer);
+    DIRTY = 1;
+  }
+  if (x >= 167 && x <= 175 && y >= 60 && y <= 396) {
+    DO_MARK_Y(x, y, buffer);
+    DIRTY = 1;
+  }
+}
+
+void DO_EDIT(int x, int y) {
+  const int old_color = PX_GETCOLOR();
+  // The edge lines x 624 and y 396 belong to the last column and row.
+  auto column = [](int px) { return std::clamp((px - 176) / 7, 0, 63); };
+  auto row = [](int py) { return std::clamp((py - 60) / 7, 0, 47); };
+  int X_POS = column(x), Y_POS = row(y);
+  PIXEL dot = GRID[Y_POS][X_POS];
+  PX_MOUSEVIS(0);
+  PX_MOUSELIM(176, 624, 60, 396);
+  // The first cell decides for the whole drag: a set cell erases, a clear one paints.
+  PX_SETCOLOR(PX_GETPIXEL(dot.x, dot.y) == 2 ? 8 : 2);
+  int buttons = 0;
+  do {
+    PX_MOUSEVIS(0);
+    PX_RECT(dot.x, dot.x + 3, dot.y, dot.y + 3);
+    PX_POINT(56 + X_POS, 60 + Y_POS);
+    PX_MOUSEVIS(1);
+    PX_WAITFOR(1);
+    PX_MOUSEPOS(&x, &y, &buttons);
+    X_POS = column(x);
+    Y_POS = row(y);
+    dot = GRID[Y_POS][X_POS];
+  } while (buttons & 1);
+  PX_MOUSELIM(0, 639, 0, 479);
+  PX_SETCOLOR(old_color);
+  DIRTY = 1;
+}
 namespace {
 
 constexpr int BUTT_VIEW = 1, BUTT_PREV = 2, BUTT_PICK = 5, BUTT_NEXT = 6, BUTT_EXIT = 7;

@@ -4,10 +4,29 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
 void ERROR(const char* s) {
+  // A failure while rescuing must not rescue again.
+  static bool in_error = false;
+  const bool rescue = !in_error && RESCUE_BUFFER != nullptr;
+  in_error = true;
+  const int c = static_cast<unsigned char>(EDIT_CHAR);
+  // The grid is the only copy of its edits, and the mode switch clears it.
+  if (rescue && DIRTY && c >= 32 && c <= 127 && PX_GETMODE() == 18) {
+    PX_MOUSEVIS(0);
+    SAVE_GRID(PXT_CELL(RESCUE_BUFFER, c));
+    DIRTY = 0;
+  }
   PX_SETMODE(OLD_MODE);
   std::fputs(s, stderr);
+  if (rescue) {
+    char name[4096];
+    if (WRITE_RESCUE(RESCUE_OUTPUT, RESCUE_BUFFER, name, sizeof name) == 0)
+      std::fprintf(stderr, "The font being edited was saved to %s\n", name);
+    else
+      std::fputs("The font being edited could not be saved to a rescue file\n", stderr);
+  }
   std::exit(1);
 }
 
@@ -26,10 +45,41 @@ int CALC_DROP(const unsigned char* font_buffer) {
   return rows;
 }
 
-void SHOW_CHAR(unsigned char* buffer) {}
-void SAVE_GRID(unsigned char* buffer) {}
-int GETBIT(const unsigned char* fp, int pos) { return 0; }
-void SETBIT(unsigned char* fp, int pos, int val) {}
+void SHOW_CHAR(unsigned char* buffer) {
+  if (!buffer) return;
+  const std::span<const unsigned char> cell(buffer, PXT_CELL_SIZE);
+  for (int i = 0; i < PXT_CELL_ROWS; i++) {
+    for (int j = 0; j < PXT_CELL_ROW_BYTES; j++) {
+      const unsigned char* fp = &cell[size_t(i * PXT_CELL_ROW_BYTES + j)];
+      for (int k = 0; k < 8; k++) {
+        const int x_loc = 8 * j + k;
+        PX_SETCOLOR(GETBIT(fp, 0x80 >> k) ? 2 : 8);
+        const PIXEL dot = GRID[i][x_loc];
+        PX_RECT(dot.x, dot.x + 3, dot.y, dot.y + 3);
+        PX_POINT(56 + x_loc, 60 + i);
+      }
+    }
+  }
+}
+
+void SAVE_GRID(unsigned char* buffer) {
+  if (!buffer) return;
+  const std::span<unsigned char> cell(buffer, PXT_CELL_SIZE);
+  for (int i = 0; i < PXT_CELL_ROWS; i++)
+    for (int j = 0; j < 64; j++) {
+      const PIXEL dot = GRID[i][j];
+      SETBIT(&cell[size_t(8 * i + j / 8)], 0x80 >> (j % 8), PX_GETPIXEL(dot.x, dot.y) == 2);
+    }
+}
+
+int GETBIT(const unsigned char* fp, int pos) { return (*fp & pos) != 0 ? 1 : 0; }
+
+void SETBIT(unsigned char* fp, int pos, int val) {
+  if (val)
+    *fp = static_cast<unsigned char>(*fp | (pos & 0xFF));
+  else
+    *fp = static_cast<unsigned char>(*fp & ~pos);
+}
 int CREATE_PAGE(int page_num) {
   // Extended memory first, then expanded, then conventional.
   int rv = PX_INITXMS();
