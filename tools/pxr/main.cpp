@@ -63,7 +63,7 @@ int cmd_extract(const char* path, const char* name, const char* out) {
     if (!pxr::write_atomically(out, data, err)) return fail(err);
     return 0;
   }
-  if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0)
+  if ((!data.empty() && std::fwrite(data.data(), 1, data.size(), stdout) != data.size()) || std::fflush(stdout) != 0)
     return fail("cannot write to standard output");
   return 0;
 }

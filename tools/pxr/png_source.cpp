@@ -63,8 +63,10 @@ bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
   }
   if (!info) png_error(png, "out of memory");
   png_init_io(png, f);
-  png_set_user_limits(png, SCREEN_W, SCREEN_H);
   png_read_info(png, info);
+  // Checked before anything is allocated for the pixels.
+  if (png_get_image_width(png, info) > png_uint_32(SCREEN_W) || png_get_image_height(png, info) > png_uint_32(SCREEN_H))
+    png_error(png, "larger than the 640 by 480 screen");
   int color = png_get_color_type(png, info);
   int depth = png_get_bit_depth(png, info);
   if (color == PNG_COLOR_TYPE_PALETTE) {
@@ -110,10 +112,7 @@ bool read_png_picture(const std::filesystem::path& path, Picture& pic, std::stri
   RawImage raw;
   PngError perr{};
   if (!decode(f.f, &raw, &perr)) {
-    std::string m = perr.message;
-    if (m.find("exceeds user limit") != std::string::npos || m.find("user limits") != std::string::npos)
-      m = "larger than the 640 by 480 screen";
-    err = path.string() + ": " + m;
+    err = path.string() + ": " + perr.message;
     return false;
   }
   pic.width = raw.width;
