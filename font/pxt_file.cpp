@@ -182,7 +182,8 @@ int install(const std::string& temp, const std::string& target, bool must_be_new
 
 int write_all(FILE* f, const std::vector<unsigned char>& bytes) {
   const size_t head = std::min(bytes.size(), size_t(PXT_HEAD_SIZE));
-  if (std::fwrite(bytes.data(), 1, head, f) != head) return PXT_WRITE_HEADER;
+  // The header goes out on its own, so a failure there is told apart.
+  if (std::fwrite(bytes.data(), 1, head, f) != head || std::fflush(f) != 0) return PXT_WRITE_HEADER;
   const size_t rest = bytes.size() - head;
   if (rest && std::fwrite(bytes.data() + head, 1, rest, f) != rest) return PXT_WRITE_SHORT;
   if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) return PXT_WRITE_SHORT;
