@@ -78,7 +78,6 @@ int cmd_build(const char* path, const char* manifest) {
 
 }  // namespace
 
-int pxr_render_main(int argc, char** argv);   // render.cpp
 
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
@@ -93,7 +92,6 @@ int main(int argc, char** argv) {
   if (cmd == "list" && argc == 3) return cmd_list(argv[2]);
   if (cmd == "extract" && (argc == 4 || argc == 5)) return cmd_extract(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   if (cmd == "build" && argc == 4) return cmd_build(argv[2], argv[3]);
-  if (cmd == "render") return pxr_render_main(argc - 1, argv + 1);
   if (cmd == "list" || cmd == "extract" || cmd == "build")
     return fail("wrong number of arguments for " + cmd + " (see pxr --help)");
   return fail("unknown command " + cmd + " (see pxr --help)");
