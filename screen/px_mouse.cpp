@@ -84,11 +84,11 @@ void PX_MOUSEPOS(int* x, int* y, int* buttons) {
 void PX_MOUSEBUT(int n, int* count, int* x, int* y) {
   px_backend().poll();
   px::Mouse& m = g.mouse;
-  const int b = (n < 0 ? -n : n) - 1;
-  if (!m.drv || n == 0 || b >= BUTTONS) {
+  if (!m.drv || n == 0 || n < -BUTTONS || n > BUTTONS) {
     store(count, 0), store(x, 0), store(y, 0);
     return;
   }
+  const int b = (n < 0 ? -n : n) - 1;
   int* c = n > 0 ? m.press_count : m.release_count;
   int* px_ = n > 0 ? m.press_x : m.release_x;
   int* py_ = n > 0 ? m.press_y : m.release_y;
