@@ -6,6 +6,8 @@
 
 #include "tests/test_screen_fake.h"
 
+using namespace screen_test;
+
 using px::g;
 using Points = std::set<std::pair<int, int>>;
 
@@ -44,7 +46,7 @@ Points stepped_line(long x0, long y0, long x1, long y1, unsigned pattern) {
 
 }  // namespace
 
-TEST_F(Screen, RectFillsItsBoundsClippedToTheScreen) {
+TEST_F(PxScreen, RectFillsItsBoundsClippedToTheScreen) {
   struct Case { int minx, maxx, miny, maxy; int count; Coverage box; };
   const Case cases[] = {
       {0, 639, 0, 479, 640 * 480, {0, 0, 639, 0, 479}},
@@ -78,7 +80,7 @@ TEST_F(Screen, RectFillsItsBoundsClippedToTheScreen) {
   for (int i = 0; i < 16; i++) EXPECT_EQ(g.palette[i], i);
 }
 
-TEST_F(Screen, GetPixelReadsZeroOffTheScreen) {
+TEST_F(PxScreen, GetPixelReadsZeroOffTheScreen) {
   PX_SETCOLOR(7);
   PX_RECT(0, 639, 0, 479);
   const std::pair<int, int> places[] = {{-1, 0}, {640, 0}, {0, -1}, {0, 480},
@@ -88,7 +90,7 @@ TEST_F(Screen, GetPixelReadsZeroOffTheScreen) {
   EXPECT_EQ(PX_GETPIXEL(639, 479), 7);
 }
 
-TEST_F(Screen, PointIsClippedAndLeavesTheCursor) {
+TEST_F(PxScreen, PointIsClippedAndLeavesTheCursor) {
   PX_SETCOLOR(3);
   PX_MOVE(1, 2);
   PX_POINT(639, 479);
@@ -99,7 +101,7 @@ TEST_F(Screen, PointIsClippedAndLeavesTheCursor) {
   EXPECT_EQ(PX_GETXPOS(), 1); EXPECT_EQ(PX_GETYPOS(), 2);
 }
 
-TEST_F(Screen, DashedGridLinesSetEveryOtherPoint) {
+TEST_F(PxScreen, DashedGridLinesSetEveryOtherPoint) {
   PX_SETCOLOR(7);
   PX_MOVE(176, 60);
   PX_DASH(624, 60, 0xAAAA);
@@ -118,7 +120,7 @@ TEST_F(Screen, DashedGridLinesSetEveryOtherPoint) {
   EXPECT_EQ(pixels_of(7), want);
 }
 
-TEST_F(Screen, DashPatternStartsAgainWithEveryCall) {
+TEST_F(PxScreen, DashPatternStartsAgainWithEveryCall) {
   PX_SETCOLOR(5);
   PX_MOVE(0, 10);
   PX_DASH(16, 10, 0x8000);  // 17 points: 0 and 16 only
@@ -131,7 +133,7 @@ TEST_F(Screen, DashPatternStartsAgainWithEveryCall) {
   EXPECT_EQ(pixels_of(5), (Points{{0, 10}, {2, 10}, {18, 10}}));
 }
 
-TEST_F(Screen, DashFollowsTheSteppingRule) {
+TEST_F(PxScreen, DashFollowsTheSteppingRule) {
   struct Case { int x0, y0, x1, y1; unsigned pattern; Points want; };
   const Case cases[] = {
       {10, 10, 15, 12, 0xFFFF, {{10, 10}, {11, 10}, {12, 11}, {13, 11}, {14, 12}, {15, 12}}},
@@ -154,7 +156,7 @@ TEST_F(Screen, DashFollowsTheSteppingRule) {
 
 // Lines reaching far off the screen are walked only where they can be seen;
 // what shows, and the pattern's phase there, must match walking every point.
-TEST_F(Screen, DashFarOffTheScreenMatchesFullStepping) {
+TEST_F(PxScreen, DashFarOffTheScreenMatchesFullStepping) {
   struct Case { int x0, y0, x1, y1; unsigned pattern; };
   const Case cases[] = {
       {-3000, -1000, 2000, 1500, 0xF0F0}, {2000, 1500, -3000, -1000, 0xAAAA},
@@ -172,7 +174,7 @@ TEST_F(Screen, DashFarOffTheScreenMatchesFullStepping) {
   }
 }
 
-TEST_F(Screen, DashAcrossTheWholeIntRangeStaysCheap) {
+TEST_F(PxScreen, DashAcrossTheWholeIntRangeStaysCheap) {
   PX_SETCOLOR(4);
   PX_MOVE(-1000000000, 5);
   PX_DASH(1000000000, 5, 0xAAAA);  // point 10^9 lands on x = 0 with bit 15
@@ -186,7 +188,7 @@ TEST_F(Screen, DashAcrossTheWholeIntRangeStaysCheap) {
   EXPECT_EQ(PX_GETXPOS(), INT_MIN); EXPECT_EQ(PX_GETYPOS(), INT_MAX);
 }
 
-TEST_F(Screen, DrawSetsBothEndsAndMovesTheCursor) {
+TEST_F(PxScreen, DrawSetsBothEndsAndMovesTheCursor) {
   PX_SETCOLOR(2);
   PX_MOVE(5, 5);
   PX_DRAWREL(0, 10);
@@ -200,7 +202,7 @@ TEST_F(Screen, DrawSetsBothEndsAndMovesTheCursor) {
   EXPECT_EQ(PX_GETXPOS(), 2);
 }
 
-TEST_F(Screen, DrawIsTracedFromItsUpperEnd) {
+TEST_F(PxScreen, DrawIsTracedFromItsUpperEnd) {
   // Walked from (10, 10) the rule puts x = 12 on row 11; walked from (14, 11) it
   // would put it on row 10. Both calls must give the walk from the upper end.
   const Points want = {{10, 10}, {11, 10}, {12, 11}, {13, 11}, {14, 11}};
@@ -219,7 +221,7 @@ TEST_F(Screen, DrawIsTracedFromItsUpperEnd) {
   EXPECT_EQ(pixels_of(6).size(), 5u);
 }
 
-TEST_F(Screen, DrawClipsToTheLimitsAndStillMovesTheCursor) {
+TEST_F(PxScreen, DrawClipsToTheLimitsAndStillMovesTheCursor) {
   struct Case { int x0, y0, x1, y1; Points want; };
   const Case cases[] = {
       {-10, 5, 3, 5, {{0, 5}, {1, 5}, {2, 5}, {3, 5}}},
@@ -240,7 +242,7 @@ TEST_F(Screen, DrawClipsToTheLimitsAndStillMovesTheCursor) {
   }
 }
 
-TEST_F(Screen, DrawAcrossTheWholeIntRange) {
+TEST_F(PxScreen, DrawAcrossTheWholeIntRange) {
   PX_SETCOLOR(13);
   PX_MOVE(INT_MIN, INT_MIN);
   PX_DRAW(INT_MAX, INT_MAX);
@@ -252,7 +254,7 @@ TEST_F(Screen, DrawAcrossTheWholeIntRange) {
   EXPECT_EQ(PX_GETXPOS(), INT_MIN);
 }
 
-TEST_F(Screen, DrawMapPlacesTheFirstRowAtTheBottom) {
+TEST_F(PxScreen, DrawMapPlacesTheFirstRowAtTheBottom) {
   std::vector<unsigned char> map(8 * 48, 0xFF);
   PX_SETCOLOR(2);
   PX_MOVE(0, 47);
@@ -276,7 +278,7 @@ TEST_F(Screen, DrawMapPlacesTheFirstRowAtTheBottom) {
   EXPECT_EQ(coverage(8).count, 640 * 480 - 3);
 }
 
-TEST_F(Screen, DrawMapIsClippedToTheScreen) {
+TEST_F(PxScreen, DrawMapIsClippedToTheScreen) {
   struct Case { int x, y, bytes_per_row, rows; int count; };
   const Case cases[] = {
       {-4, 2, 2, 5, 12 * 3},        // x -4..11, y 2 up to -2

@@ -11,6 +11,8 @@
 #include "screen/px.h"
 #include "screen/px_state.h"
 
+namespace screen_test {
+
 struct FakeDisplay {
   int display = 1, mouse = 1, pages = 1;   // what the has_* entries report
   int opens = 0, closes = 0, polls = 0;
@@ -33,7 +35,7 @@ inline const PX_BACKEND FAKE_BACKEND = {
 };
 
 // Mode 18 set and the mouse prepared, as the program has it after start-up.
-class Screen : public ::testing::Test {
+class PxScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     fake = FakeDisplay{};
@@ -67,3 +69,5 @@ inline Coverage coverage(int c) {
       }
   return r;
 }
+
+}  // namespace screen_test

@@ -4,6 +4,8 @@
 
 #include "tests/test_screen_fake.h"
 
+using namespace screen_test;
+
 using px::g;
 
 namespace {
@@ -39,14 +41,14 @@ constexpr uint32_t argb(int r, int g_, int b) {
 
 }  // namespace
 
-TEST_F(Screen, StandardColoursShowAsTheirLevels) {
+TEST_F(PxScreen, StandardColoursShowAsTheirLevels) {
   const uint32_t want[16] = {0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA,
                              0xFFAA5500, 0xFFAAAAAA, 0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF,
                              0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF};
   for (int i = 0; i < 16; i++) EXPECT_EQ(px::shown_argb(i), want[i]) << i;
 }
 
-TEST_F(Screen, PointerMasksAndWithTheScreenThenXor) {
+TEST_F(PxScreen, PointerMasksAndWithTheScreenThenXor) {
   PX_SETCOLOR(5);
   PX_RECT(0, 639, 0, 479);
   four_combinations_pointer(0, 0);
@@ -62,7 +64,7 @@ TEST_F(Screen, PointerMasksAndWithTheScreenThenXor) {
   EXPECT_EQ(frame, shown() /* composing twice changes nothing */);
 }
 
-TEST_F(Screen, HotSpotSitsAtThePointerPosition) {
+TEST_F(PxScreen, HotSpotSitsAtThePointerPosition) {
   four_combinations_pointer(2, 0);   // image column 2 (colour 15) is the hot spot
   PX_MOUSEMOV(300, 200);
   PX_MOUSEVIS(1);
@@ -75,7 +77,7 @@ TEST_F(Screen, HotSpotSitsAtThePointerPosition) {
   EXPECT_EQ(shown_at(frame, 307, 197), 15);
 }
 
-TEST_F(Screen, HiddenPointerShowsTheFramebufferAsIs) {
+TEST_F(PxScreen, HiddenPointerShowsTheFramebufferAsIs) {
   PX_SETCOLOR(3);
   PX_RECT(0, 639, 0, 479);
   PX_MOUSEVIS(1);
@@ -83,7 +85,7 @@ TEST_F(Screen, HiddenPointerShowsTheFramebufferAsIs) {
   EXPECT_EQ(shown(), std::vector<uint8_t>(g.fb.begin(), g.fb.end()));
 }
 
-TEST_F(Screen, PointerIsClippedAtTheScreenEdges) {
+TEST_F(PxScreen, PointerIsClippedAtTheScreenEdges) {
   PX_MOUSEVIS(1);
   uint16_t solid[32];
   for (int i = 0; i < 16; i++) solid[i] = 0, solid[16 + i] = 0xFFFF;   // all colour 15
@@ -102,7 +104,7 @@ TEST_F(Screen, PointerIsClippedAtTheScreenEdges) {
   }
 }
 
-TEST_F(Screen, PaletteRecoloursPixelsAndThePointerAtOnce) {
+TEST_F(PxScreen, PaletteRecoloursPixelsAndThePointerAtOnce) {
   PX_SETCOLOR(15);
   PX_RECT(0, 9, 0, 9);
   four_combinations_pointer(0, 0);
@@ -127,7 +129,7 @@ TEST_F(Screen, PaletteRecoloursPixelsAndThePointerAtOnce) {
   EXPECT_EQ(px::shown_argb(6), argb(0, 0, 63));
 }
 
-TEST_F(Screen, ColourFrameKeepsToItsPitch) {
+TEST_F(PxScreen, ColourFrameKeepsToItsPitch) {
   PX_SETCOLOR(1);
   PX_RECT(0, 639, 0, 479);
   const int pitch = px::SCREEN_W + 7;

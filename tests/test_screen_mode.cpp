@@ -8,9 +8,11 @@
 #include "tests/harness.h"
 #include "tests/test_screen_fake.h"
 
+using namespace screen_test;
+
 using px::g;
 
-TEST_F(Screen, ModeSetLeavesTheStartingState) {
+TEST_F(PxScreen, ModeSetLeavesTheStartingState) {
   // Disturb everything a mode set resets.
   PX_SETCOLOR(9);
   PX_RECT(0, 639, 0, 479);
@@ -47,7 +49,7 @@ TEST_F(Screen, ModeSetLeavesTheStartingState) {
   EXPECT_EQ(PX_ALLOCCMS(1), -3);
 }
 
-TEST_F(Screen, TestModeResults) {
+TEST_F(PxScreen, TestModeResults) {
   struct Case { int mode, pages, display, want; };
   const Case cases[] = {
       {18, 1, 1, 1}, {18, 0, 1, 1}, {18, 2, 1, 0}, {18, 1, 0, 0},
@@ -60,7 +62,7 @@ TEST_F(Screen, TestModeResults) {
   }
 }
 
-TEST_F(Screen, ModeAbove29ChangesNothing) {
+TEST_F(PxScreen, ModeAbove29ChangesNothing) {
   PX_SETCOLOR(4);
   PX_POINT(10, 10);
   PX_MOVE(3, 4);
@@ -74,14 +76,14 @@ TEST_F(Screen, ModeAbove29ChangesNothing) {
   EXPECT_EQ(fake.closes, 0);
 }
 
-TEST_F(Screen, TextModeClosesTheDisplay) {
+TEST_F(PxScreen, TextModeClosesTheDisplay) {
   PX_SETMODE(3);
   EXPECT_EQ(PX_GETMODE(), 3);
   EXPECT_EQ(fake.closes, 1);
   EXPECT_EQ(fake.opens, 1);
 }
 
-TEST_F(Screen, ColourKeepsEightBitsAndDrawsFour) {
+TEST_F(PxScreen, ColourKeepsEightBitsAndDrawsFour) {
   struct Case { int set, get, drawn; };
   const Case cases[] = {{0, 0, 0}, {5, 5, 5}, {15, 15, 15}, {0x1F, 0x1F, 15},
                         {0x1234, 0x34, 4}, {-1, 0xFF, 15}, {256, 0, 0}};
@@ -93,7 +95,7 @@ TEST_F(Screen, ColourKeepsEightBitsAndDrawsFour) {
   }
 }
 
-TEST_F(Screen, EraseKeepsColourCursorAndPalette) {
+TEST_F(PxScreen, EraseKeepsColourCursorAndPalette) {
   PX_SETCOLOR(7);
   PX_RECT(0, 639, 0, 479);
   PX_MOVE(12, 34);
@@ -106,7 +108,7 @@ TEST_F(Screen, EraseKeepsColourCursorAndPalette) {
   EXPECT_EQ(g.palette[6], 15);
 }
 
-TEST_F(Screen, PaletteAndColourTableIgnoreEntriesOutOfRange) {
+TEST_F(PxScreen, PaletteAndColourTableIgnoreEntriesOutOfRange) {
   const auto palette = g.palette;
   const auto dac = g.dac;
   PX_PALETTE(16, 3);
@@ -120,7 +122,7 @@ TEST_F(Screen, PaletteAndColourTableIgnoreEntriesOutOfRange) {
 }
 
 // Redirected output must not collect the terminal's erase sequence.
-TEST_F(Screen, ResetWritesNothingWhenOutputIsNotATerminal) {
+TEST_F(PxScreen, ResetWritesNothingWhenOutputIsNotATerminal) {
   TempDir dir;
   const std::string path = (dir / "out.txt").string();
   std::fflush(stdout);

@@ -3,6 +3,8 @@
 
 #include "tests/test_screen_fake.h"
 
+using namespace screen_test;
+
 using px::g;
 
 namespace {
@@ -35,7 +37,7 @@ void click(int x, int y, int button = 0) {
 
 }  // namespace
 
-TEST_F(Screen, MouseIniResetsTheDriver) {
+TEST_F(PxScreen, MouseIniResetsTheDriver) {
   PX_MOUSEVIS(1);
   PX_MOUSELIM(10, 20, 10, 20);
   click(15, 15);
@@ -48,7 +50,7 @@ TEST_F(Screen, MouseIniResetsTheDriver) {
   EXPECT_EQ(pos(), std::pair(639, 479));  // the whole screen again
 }
 
-TEST_F(Screen, WithoutAMouseEveryOperationReportsZeros) {
+TEST_F(PxScreen, WithoutAMouseEveryOperationReportsZeros) {
   fake.mouse = 0;
   EXPECT_EQ(PX_MOUSEINI(), -1);
   EXPECT_EQ(g.mouse.drv, 0);
@@ -65,7 +67,7 @@ TEST_F(Screen, WithoutAMouseEveryOperationReportsZeros) {
   EXPECT_TRUE(fake.warps.empty());
 }
 
-TEST_F(Screen, VisibilityDoesNotNest) {
+TEST_F(PxScreen, VisibilityDoesNotNest) {
   struct Step { int state, shown; };
   const Step steps[] = {{1, 1}, {1, 1}, {0, 0}, {0, 0}, {0, 0}, {1, 1}, {2, 0}, {3, 1}, {-1, 1}, {-2, 0}};
   for (const Step& s : steps) {
@@ -74,7 +76,7 @@ TEST_F(Screen, VisibilityDoesNotNest) {
   }
 }
 
-TEST_F(Screen, ButtonReportsPressesOnceAndClearsThem) {
+TEST_F(PxScreen, ButtonReportsPressesOnceAndClearsThem) {
   click(100, 50);
   Report r = but(1);
   EXPECT_EQ(r.count, 1); EXPECT_EQ(r.x, 100); EXPECT_EQ(r.y, 50);
@@ -92,7 +94,7 @@ TEST_F(Screen, ButtonReportsPressesOnceAndClearsThem) {
   EXPECT_EQ(r.count, 2); EXPECT_EQ(r.x, 3); EXPECT_EQ(r.y, 4);
 }
 
-TEST_F(Screen, EachButtonCountsForItself) {
+TEST_F(PxScreen, EachButtonCountsForItself) {
   struct Case { int button, n; int bit; };
   const Case cases[] = {{0, 1, 1}, {1, 2, 2}, {2, 3, 4}};
   for (const Case& c : cases) {
@@ -120,7 +122,7 @@ TEST_F(Screen, EachButtonCountsForItself) {
   EXPECT_EQ(held(), 0);
 }
 
-TEST_F(Screen, ClosingReleasesHeldButtons) {
+TEST_F(PxScreen, ClosingReleasesHeldButtons) {
   px_mouse_moved(30, 40);
   px_button_changed(0, 1);
   px_button_changed(1, 1);
@@ -134,7 +136,7 @@ TEST_F(Screen, ClosingReleasesHeldButtons) {
   EXPECT_EQ(but(-3).count, 0);
 }
 
-TEST_F(Screen, LimitsHoldThePointer) {
+TEST_F(PxScreen, LimitsHoldThePointer) {
   px_mouse_moved(300, 300);
   PX_MOUSELIM(200, 200, 60, 396);  // one column
   EXPECT_EQ(pos(), std::pair(200, 300));
@@ -154,7 +156,7 @@ TEST_F(Screen, LimitsHoldThePointer) {
   EXPECT_EQ(pos(), std::pair(0, 0));
 }
 
-TEST_F(Screen, MoveGoesToTheNearestPointInsideTheLimits) {
+TEST_F(PxScreen, MoveGoesToTheNearestPointInsideTheLimits) {
   PX_MOUSELIM(176, 624, 60, 396);
   struct Case { int x, y, want_x, want_y; };
   const Case cases[] = {{300, 200, 300, 200}, {626, 200, 624, 200}, {0, 0, 176, 60}, {INT_MAX, INT_MIN, 624, 60}};
@@ -167,7 +169,7 @@ TEST_F(Screen, MoveGoesToTheNearestPointInsideTheLimits) {
   }
 }
 
-TEST_F(Screen, QueriesLetInputInFirst) {
+TEST_F(PxScreen, QueriesLetInputInFirst) {
   int polls = fake.polls;
   pos();
   but(1);
@@ -176,7 +178,7 @@ TEST_F(Screen, QueriesLetInputInFirst) {
   EXPECT_EQ(fake.polls, polls + 3);
 }
 
-TEST_F(Screen, KeysComeOutOldestFirst) {
+TEST_F(PxScreen, KeysComeOutOldestFirst) {
   unsigned char key = 1, aux = 1;
   PX_INTKEY(&key, &aux);
   EXPECT_EQ(key, 0); EXPECT_EQ(aux, 0);
@@ -190,7 +192,7 @@ TEST_F(Screen, KeysComeOutOldestFirst) {
   }
 }
 
-TEST_F(Screen, AFullKeyQueueDropsTheNewest) {
+TEST_F(PxScreen, AFullKeyQueueDropsTheNewest) {
   for (int i = 0; i < px::KEY_QUEUE + 10; i++) px_key_typed(uint8_t(i + 1), 0);
   unsigned char key, aux;
   for (int i = 0; i < px::KEY_QUEUE; i++) {
@@ -204,7 +206,7 @@ TEST_F(Screen, AFullKeyQueueDropsTheNewest) {
   EXPECT_EQ(key, 'z');
 }
 
-TEST_F(Screen, WaitForNothingReturnsAtOnce) {
+TEST_F(PxScreen, WaitForNothingReturnsAtOnce) {
   PX_WAITFOR(0);
   PX_WAITFOR(-5);
   PX_WAITFOR(INT_MIN);

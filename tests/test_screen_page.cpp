@@ -4,6 +4,8 @@
 
 #include "tests/test_screen_fake.h"
 
+using namespace screen_test;
+
 using px::g;
 
 namespace {
@@ -30,7 +32,7 @@ void pattern_screen() {
 
 }  // namespace
 
-TEST_F(Screen, ExtendedAndExpandedNeedTheirInitSinceTheModeSet) {
+TEST_F(PxScreen, ExtendedAndExpandedNeedTheirInitSinceTheModeSet) {
   for (const Kind& k : KINDS) {
     if (!k.init) continue;
     SCOPED_TRACE(k.name);
@@ -44,7 +46,7 @@ TEST_F(Screen, ExtendedAndExpandedNeedTheirInitSinceTheModeSet) {
   }
 }
 
-TEST_F(Screen, AllocationCodes) {
+TEST_F(PxScreen, AllocationCodes) {
   struct Case { int page; int want; };
   const Case cases[] = {{64, -2}, {-1, -2}, {INT_MIN, -2}, {INT_MAX, -2}, {0, -3}, {1, -3},
                         {8, 0}, {8, -3}, {63, 0}, {2, 0}};
@@ -62,7 +64,7 @@ TEST_F(Screen, AllocationCodes) {
   EXPECT_EQ(PX_ALLOCEMS(8), -3);
 }
 
-TEST_F(Screen, NoMemoryForPages) {
+TEST_F(PxScreen, NoMemoryForPages) {
   fake.pages = 0;
   EXPECT_EQ(PX_INITXMS(), -1);
   EXPECT_EQ(PX_INITEMS(), -1);
@@ -83,7 +85,7 @@ TEST_F(Screen, NoMemoryForPages) {
   EXPECT_EQ(g.pages[8].type, 0);
 }
 
-TEST_F(Screen, FreePageCodes) {
+TEST_F(PxScreen, FreePageCodes) {
   ASSERT_EQ(PX_ALLOCCMS(8), 0);
   struct Case { int page; int want; };
   const Case cases[] = {{0, 1}, {64, 1}, {-1, 1}, {INT_MIN, 1}, {1, 9}, {9, 9}, {8, 0}, {8, 9}};
@@ -91,7 +93,7 @@ TEST_F(Screen, FreePageCodes) {
   EXPECT_EQ(PX_ALLOCCMS(8), 0);   // free again
 }
 
-TEST_F(Screen, CopyPageRestoresTheScreenPixelForPixel) {
+TEST_F(PxScreen, CopyPageRestoresTheScreenPixelForPixel) {
   for (const Kind& k : KINDS) {
     SCOPED_TRACE(k.name);
     if (k.init) {
@@ -115,7 +117,7 @@ TEST_F(Screen, CopyPageRestoresTheScreenPixelForPixel) {
   }
 }
 
-TEST_F(Screen, CopyInvolvingAFreePageDoesNothing) {
+TEST_F(PxScreen, CopyInvolvingAFreePageDoesNothing) {
   PX_SETCOLOR(6);
   PX_RECT(0, 639, 0, 479);
   const auto before = g.fb;
@@ -132,7 +134,7 @@ TEST_F(Screen, CopyInvolvingAFreePageDoesNothing) {
   EXPECT_TRUE(g.fb == before);
 }
 
-TEST_F(Screen, PagesKeepTheirContentUntilFreed) {
+TEST_F(PxScreen, PagesKeepTheirContentUntilFreed) {
   ASSERT_EQ(PX_ALLOCCMS(8), 0);
   ASSERT_EQ(PX_ALLOCCMS(9), 0);
   pattern_screen();
