@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "screen/backends/script.h"
+
 namespace {
 
 // A table installed by a test; it wins over the default while set.
@@ -12,7 +14,9 @@ const PX_BACKEND& default_backend() {
   // Chosen once: the run keeps the display it started with.
   static const PX_BACKEND& chosen = [] () -> const PX_BACKEND& {
     const char* script = std::getenv("PXT_EDIT_SCRIPT");
-    return script && *script ? PX_SCRIPT_BACKEND : PX_SDL_BACKEND;
+    if (!script || !*script) return PX_SDL_BACKEND;
+    px_script_start(script);  // a bad script ends the run here, before it starts
+    return PX_SCRIPT_BACKEND;
   }();
   return chosen;
 }

@@ -1,11 +1,143 @@
-// Placeholder display: does nothing until the real one lands.
+// The scripted headless display: no window, a virtual clock, input from the
+// script's timeline and screenshots to PNG.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
 #include "screen/backends/backend.h"
+#include "screen/backends/png_write.h"
+#include "screen/backends/script.h"
+#include "screen/px_state.h"
 
 namespace {
-int none() { return 0; }
-void nothing() {}
-void wait_nothing(int) {}
-void warp_nothing(int, int) {}
+
+// A script larger than this is surely not one; refuse it rather than fill memory.
+constexpr std::streamoff MOST_SCRIPT_BYTES = 64 << 20;
+
+pxs::Script script;          // the loaded timeline
+size_t next_event = 0;       // first event not yet delivered
+int64_t now = 0;             // the program's virtual clock, in 1/64 ticks
+bool end_reported = false;   // the close at the end of the script was delivered
+volatile std::sig_atomic_t stop_signal = 0;  // SIGINT or SIGTERM arrived
+bool stop_reported = false;
+
+void on_stop_signal(int) { stop_signal = 1; }
+
+void take_screenshot(const pxs::Event& e) {
+  const std::string& name = script.shots[size_t(e.a)];
+  std::array<uint8_t, px::SCREEN_W * px::SCREEN_H> shown;
+  px::compose_indices(shown.data());
+  std::array<std::array<uint8_t, 3>, 16> plte;
+  for (int i = 0; i < 16; i++) {
+    const uint32_t c = px::shown_argb(i);
+    plte[size_t(i)] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+  }
+  if (px_write_png(name.c_str(), shown, px::SCREEN_W, px::SCREEN_H, plte) != 0)
+    std::fprintf(stderr, "%s:%d: cannot write screenshot %s: %s\n", script.file.c_str(), e.line,
+                 name.c_str(), std::strerror(errno));
+}
+
+void deliver(const pxs::Event& e) {
+  switch (e.op) {
+    case pxs::Op::MOVE: px_mouse_moved(e.a, e.b); break;
+    case pxs::Op::PRESS: px_button_changed(e.a, 1); break;
+    case pxs::Op::RELEASE: px_button_changed(e.a, 0); break;
+    case pxs::Op::KEY: px_key_typed(uint8_t(e.a), uint8_t(e.b)); break;
+    case pxs::Op::SCREENSHOT: take_screenshot(e); break;
+  }
+}
+
+// The program's clock reaches moment t: everything due by then happens, in order.
+void advance_to(int64_t t) {
+  now = t;
+  if (stop_signal && !stop_reported) {
+    stop_reported = true;
+    px_close_requested();
+  }
+  while (next_event < script.events.size() && script.events[next_event].at <= now)
+    deliver(script.events[next_event++]);
+  if (!end_reported && now > script.end) {
+    end_reported = true;
+    px_close_requested();
+  }
+  if (now >= script.end + pxs::GRACE_TICKS * pxs::STEPS_PER_TICK) {
+    std::fprintf(stderr, "PXT_EDIT: stopped: still running %lld ticks after the end of the script %s\n",
+                 static_cast<long long>(pxs::GRACE_TICKS), script.file.c_str());
+    std::fflush(stdout);
+    std::exit(3);
+  }
+}
+
+int has_display() { return script.nodisplay ? 0 : 1; }
+int has_mouse() { return script.nomouse ? 0 : 1; }
+int has_pages() { return script.nopages ? 0 : 1; }
+int open_display() { return 0; }
+void close_display() {}
+
+// PX_WAITFOR: returns at the n-th tick boundary from now.
+void wait_ticks(int n) {
+  if (n <= 0) return;
+  const int64_t boundary = (now / pxs::STEPS_PER_TICK + 1) * pxs::STEPS_PER_TICK;
+  advance_to(boundary + int64_t(n - 1) * pxs::STEPS_PER_TICK);
+}
+
+// Every mouse or keyboard query lets 1/64 tick pass.
+void poll() { advance_to(now + 1); }
+
+// The driver keeps the pointer itself; a script's mouse has nothing to follow.
+void warp(int, int) {}
+
 }  // namespace
 
-const PX_BACKEND PX_SCRIPT_BACKEND = {"script", none, none, none, none, nothing, wait_nothing, nothing, warp_nothing};
+const PX_BACKEND PX_SCRIPT_BACKEND = {"script", has_display, has_mouse, has_pages, open_display,
+                                      close_display, wait_ticks, poll, warp};
+
+int px_script_load(const char* path) {
+  script = pxs::Script{};
+  script.file = path ? path : "";
+  next_event = 0;
+  now = 0;
+  end_reported = false;
+  stop_reported = false;
+  std::ifstream in(script.file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "%s: cannot read the script: %s\n", script.file.c_str(), std::strerror(errno));
+    return 2;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0 || size > MOST_SCRIPT_BYTES) {
+    std::fprintf(stderr, "%s: cannot read the script: %s\n", script.file.c_str(),
+                 size < 0 ? "not a regular file" : "larger than 64 MiB");
+    return 2;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::fprintf(stderr, "%s: cannot read the script\n", script.file.c_str());
+    return 2;
+  }
+  std::string error;
+  const std::string name = script.file;
+  if (!pxs::parse_script(name, text, script, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    script = pxs::Script{};
+    script.file = name;
+    return 2;
+  }
+  return 0;
+}
+
+void px_script_start(const char* path) {
+  if (px_script_load(path) != 0) std::exit(2);
+  struct sigaction sa {};
+  sa.sa_handler = on_stop_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+int64_t px_script_clock() { return now; }
