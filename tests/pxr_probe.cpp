@@ -1,0 +1,95 @@
+// A small program over the resource library, for tests and the benchmark that
+// need a whole process: where the library is found, and PCX decoding.
+//   pxr_probe size NAME        length of entry NAME in PXT_EDIT.PXR (found by the lookup)
+//   pxr_probe pcx FILE OUT     draws the PCX file FILE and writes the screen to OUT as PPM
+//   pxr_probe pattern OUT      writes a 640x480 picture in the 16 standard colours as PPM
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "resources/pxr.h"
+#include "screen/backends/backend.h"
+#include "screen/px.h"
+#include "screen/px_state.h"
+
+namespace {
+
+const PX_BACKEND NULL_BACKEND = {
+    "null", [] { return 1; }, [] { return 1; }, [] { return 1; }, [] { return 0; },
+    [] {},  [](int) {},       [] {},            [](int, int) {},
+};
+
+int write_ppm(const char* path, const std::vector<uint8_t>& rgb, int w, int h) {
+  FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return 1;
+  std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+  const bool ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+  return (std::fclose(f) == 0 && ok) ? 0 : 1;
+}
+
+int screen_to_ppm(const char* path) {
+  std::vector<uint8_t> rgb;
+  rgb.reserve(size_t(px::SCREEN_W) * px::SCREEN_H * 3);
+  uint8_t colour[16][3];
+  for (int i = 0; i < 16; i++)
+    for (int c = 0; c < 3; c++) colour[i][c] = uint8_t(px::level8(px::g.dac[px::g.palette[size_t(i)]][size_t(c)]));
+  for (uint8_t index : px::g.fb) rgb.insert(rgb.end(), colour[index & 15], colour[index & 15] + 3);
+  return write_ppm(path, rgb, px::SCREEN_W, px::SCREEN_H);
+}
+
+int decode_pcx(const char* file, const char* out) {
+  struct stat st {};
+  const int handle = PXR_OPEN(file);
+  if (handle == 0 || stat(file, &st) != 0) {
+    std::fprintf(stderr, "pxr_probe: cannot open %s\n", file);
+    return 1;
+  }
+  px_set_backend(&NULL_BACKEND);
+  PX_SETMODE(18);
+  PX_MOVE(0, 0);
+  PXR_LEN = st.st_size;
+  const int rv = PX_DISPLAY_PCX(handle, 0);
+  PXR_CLOSE(handle);
+  if (rv != 0) {
+    std::fprintf(stderr, "pxr_probe: %s refused (%d)\n", file, rv);
+    return 1;
+  }
+  return screen_to_ppm(out);
+}
+
+// Diagonal bands of all 16 colours with short and long runs.
+int pattern(const char* out) {
+  static const int level[16][3] = {
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},   {42, 0, 0},   {42, 0, 42},
+      {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63},  {21, 63, 21}, {21, 63, 63},
+      {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  std::vector<uint8_t> rgb;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      const int c = (x < 320) ? ((x + y) / 24) % 16 : ((x * 7 + y * 3) / 5) % 16;
+      for (int k = 0; k < 3; k++) rgb.push_back(uint8_t(px::level8(level[c][k])));
+    }
+  return write_ppm(out, rgb, 640, 480);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string cmd = argc > 1 ? argv[1] : "";
+  if (cmd == "size" && argc == 3) {
+    const int handle = PXR_OPEN("PXT_EDIT.PXR");
+    if (handle == 0) {
+      std::puts("no library");
+      return 1;
+    }
+    std::printf("%ld\n", PXR_FILESIZE(argv[2], handle));
+    PXR_CLOSE(handle);
+    return 0;
+  }
+  if (cmd == "pcx" && argc == 4) return decode_pcx(argv[2], argv[3]);
+  if (cmd == "pattern" && argc == 3) return pattern(argv[2]);
+  std::fprintf(stderr, "usage: pxr_probe size NAME | pcx FILE OUT.ppm | pattern OUT.ppm\n");
+  return 2;
+}
