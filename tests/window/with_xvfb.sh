@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs a command on a private virtual X display:
+#   with_xvfb.sh CMD ARGS...
+# Starts Xvfb (1280x1024x24) on the first free display of :90..:120, exports
+# DISPLAY, runs the command, stops Xvfb and returns the command's status.
+# Exits 77 (the "skipped" status of the test runner) when Xvfb or xdotool is missing.
+set -u
+
+if [ "$#" -eq 0 ]; then
+  echo "usage: with_xvfb.sh CMD ARGS..." >&2
+  exit 2
+fi
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIPPED: $tool is not installed (install the xvfb and xdotool packages)" >&2
+    exit 77
+  fi
+done
+
+xvfb_pid=""
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+  fi
+}
+trap stop_xvfb EXIT
+trap 'stop_xvfb; exit 130' INT
+trap 'stop_xvfb; exit 143' TERM
+
+log="$(mktemp "${TMPDIR:-/tmp}/with_xvfb.XXXXXX")"
+started=""
+for n in $(seq 90 120); do
+  # A lock file or a socket means another server has (or had) this number.
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$log" 2>&1 &
+  xvfb_pid=$!
+  # Ready once a client can connect; give up on this number if the server died.
+  for _ in $(seq 1 100); do
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+    if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then started=":$n"; break; fi
+    sleep 0.1
+  done
+  [ -n "$started" ] && break
+  stop_xvfb
+done
+if [ -z "$started" ]; then
+  echo "with_xvfb.sh: could not start Xvfb on any display :90..:120" >&2
+  cat "$log" >&2
+  rm -f "$log"
+  exit 1
+fi
+rm -f "$log"
+
+export DISPLAY="$started"
+"$@"
+status=$?
+stop_xvfb
+exit "$status"
