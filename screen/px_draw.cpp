@@ -2,6 +2,7 @@
 // is checked against the screen (or the narrower clip limits), so no place a
 // caller passes, however far off the screen, reaches memory outside it.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -81,6 +82,24 @@ void trace(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint16_t pattern) {
     }
   }
   if (drawn) px::touch();
+}
+
+// For each byte of a one-bit image, the 8 screen bytes it sets (0xFF) and
+// keeps (0x00), bit 7 the leftmost, in memory order.
+constexpr std::array<std::array<uint8_t, 8>, 256> BIT_MASKS = [] {
+  std::array<std::array<uint8_t, 8>, 256> t{};
+  for (int v = 0; v < 256; v++)
+    for (int b = 0; b < 8; b++) t[size_t(v)][size_t(b)] = (v & (0x80 >> b)) ? 0xFF : 0x00;
+  return t;
+}();
+
+// Eight pixels of one image byte whose columns all lie on the screen.
+void blend8(uint8_t* at, unsigned bits, uint64_t colour8) {
+  uint64_t mask, pixels;
+  std::memcpy(&mask, BIT_MASKS[bits].data(), 8);
+  std::memcpy(&pixels, at, 8);
+  pixels = (pixels & ~mask) | (colour8 & mask);
+  std::memcpy(at, &pixels, 8);
 }
 
 enum : int { LEFT = 1, RIGHT = 2, ABOVE = 4, BELOW = 8 };
@@ -202,6 +221,7 @@ void PX_DRAWMAP(const unsigned char* map, int bytes_per_row, int rows) {
   const int64_t k_last = std::min<int64_t>(bytes_per_row - 1, (px::SCREEN_W - 1 - xpos) / 8);
   if (r_first > r_last || k_first > k_last) return;
   const uint8_t c = draw_colour();
+  const uint64_t colour8 = 0x0101010101010101ull * c;
   for (int64_t r = r_first; r <= r_last; r++) {
     const unsigned char* row = map + size_t(r) * size_t(bytes_per_row);
     uint8_t* line = &g.fb[size_t(ypos - r) * px::SCREEN_W];
@@ -209,6 +229,11 @@ void PX_DRAWMAP(const unsigned char* map, int bytes_per_row, int rows) {
       const unsigned bits = row[k];
       if (!bits) continue;
       const int64_t left = xpos + 8 * k;
+      if (left >= 0 && left + 7 < px::SCREEN_W) {
+        blend8(line + left, bits, colour8);
+        continue;
+      }
+      // A byte that hangs over the left or right edge of the screen.
       for (int b = 0; b < 8; b++) {
         const int64_t x = left + b;
         if ((bits & (0x80u >> b)) && x >= 0 && x < px::SCREEN_W) line[x] = c;

@@ -1,6 +1,7 @@
 // What the display shows: the framebuffer with the mouse pointer composited in
 // (only into the copy being shown, never into the framebuffer itself), as
 // colour indices or as 32-bit colours through the palette and colour table.
+#include <bit>
 #include <cstring>
 
 #include "screen/px_state.h"
@@ -35,17 +36,42 @@ void for_each_pointer_pixel(F&& f) {
   }
 }
 
-// The 16 colours the indices show, rebuilt only when palette or colour table change.
-const std::array<uint32_t, 16>& colour_lut() {
-  static std::array<uint32_t, 16> lut{};
+// The colours of every pair of neighbouring indices (low nibble the left pixel),
+// two 32-bit pixels in memory order; rebuilt only when palette or colour table change.
+struct Luts {
+  std::array<uint32_t, 16> one{};
+  std::array<std::array<uint32_t, 2>, 256> pair{};
+};
+
+const Luts& colour_luts() {
+  static Luts luts;
   static uint32_t built_for = 0;
   static bool built = false;
   if (!built || built_for != g.colour_serial) {
-    for (int i = 0; i < 16; i++) lut[size_t(i)] = px::shown_argb(i);
+    for (int i = 0; i < 16; i++) luts.one[size_t(i)] = px::shown_argb(i);
+    for (int i = 0; i < 256; i++) luts.pair[size_t(i)] = {luts.one[size_t(i & 15)], luts.one[size_t(i >> 4)]};
     built_for = g.colour_serial;
     built = true;
   }
-  return lut;
+  return luts;
+}
+
+// One row of indices to colours, eight pixels per step: with every index below
+// 16, w | w >> 4 puts each even pixel and its right neighbour into one byte.
+void convert_row(const uint8_t* src, uint32_t* dst, const Luts& luts) {
+  static_assert(px::SCREEN_W % 8 == 0);
+  for (int x = 0; x < px::SCREEN_W; x += 8) {
+    uint64_t w;
+    std::memcpy(&w, src + x, 8);
+    w &= 0x0F0F0F0F0F0F0F0Full;
+    if constexpr (std::endian::native == std::endian::little) {
+      const uint64_t t = w | (w >> 4);
+      for (int i = 0; i < 4; i++)
+        std::memcpy(dst + x + 2 * i, luts.pair[size_t((t >> (16 * i)) & 0xFF)].data(), 8);
+    } else {
+      for (int i = 0; i < 8; i++) dst[x + i] = luts.one[src[x + i] & 15];
+    }
+  }
 }
 
 }  // namespace
@@ -68,15 +94,11 @@ void compose_indices(uint8_t* out) {
 
 void compose_argb(uint32_t* out, int pitch_pixels) {
   if (!out || pitch_pixels < SCREEN_W) return;
-  const auto& lut = colour_lut();
-  const uint8_t* src = g.fb.data();
-  for (int y = 0; y < SCREEN_H; y++) {
-    uint32_t* dst = out + size_t(y) * size_t(pitch_pixels);
-    const uint8_t* row = src + size_t(y) * SCREEN_W;
-    for (int x = 0; x < SCREEN_W; x++) dst[x] = lut[row[x] & 15];
-  }
+  const Luts& luts = colour_luts();
+  for (int y = 0; y < SCREEN_H; y++)
+    convert_row(&g.fb[size_t(y) * SCREEN_W], out + size_t(y) * size_t(pitch_pixels), luts);
   for_each_pointer_pixel([&](int x, int y, unsigned shown) {
-    out[size_t(y) * size_t(pitch_pixels) + size_t(x)] = lut[shown];
+    out[size_t(y) * size_t(pitch_pixels) + size_t(x)] = luts.one[shown];
   });
 }
 
