@@ -1,0 +1,9 @@
+# The real SDL2 window, driven by xdotool on a private Xvfb display.
+add_executable(window_probe ${CMAKE_CURRENT_SOURCE_DIR}/window/probe.cpp)
+target_link_libraries(window_probe PRIVATE pxt_core)
+add_test(NAME window_sdl_input
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh $<TARGET_FILE:window_probe>)
+set_tests_properties(window_sdl_input PROPERTIES
+  SKIP_RETURN_CODE 77
+  TIMEOUT 180
+  ENVIRONMENT "${PXT_TEST_ENV}")
