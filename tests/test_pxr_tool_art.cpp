@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "editor/editor.h"
@@ -42,6 +43,8 @@ constexpr const char* STATES[] = {"s_", "u_", "d_"};
 class PxrArt : public ::testing::Test {
  protected:
   void SetUp() override {
+    const char* was = std::getenv("PXT_EDIT_PXR");
+    saved_pxr = was ? std::optional<std::string>(was) : std::nullopt;
     setenv("PXT_EDIT_PXR", build_path("PXT_EDIT.PXR").c_str(), 1);
     px_set_backend(&OFFLINE);
     PX_SETMODE(18);
@@ -50,7 +53,10 @@ class PxrArt : public ::testing::Test {
   void TearDown() override {
     PX_SETMODE(3);
     px_set_backend(nullptr);
+    if (saved_pxr) setenv("PXT_EDIT_PXR", saved_pxr->c_str(), 1);
+    else unsetenv("PXT_EDIT_PXR");
   }
+  std::optional<std::string> saved_pxr;
 
   static int show(const std::string& name, int x, int y) {
     int h = PXR_OPEN("PXT_EDIT.PXR");
