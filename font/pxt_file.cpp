@@ -161,13 +161,6 @@ std::string resolve_target(const char* filename) {
   return filename;
 }
 
-void sync_directory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 // Puts the finished temporary file in place of (or, must_be_new, beside no) target.
 int install(const std::string& temp, const std::string& target, bool must_be_new) {
   if (!must_be_new) return std::rename(temp.c_str(), target.c_str()) == 0 ? PXT_WRITE_OK : PXT_WRITE_CREATE;
@@ -224,12 +217,11 @@ int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& byt
     if (std::fclose(f) != 0 && rv == PXT_WRITE_OK) rv = PXT_WRITE_SHORT;
   }
   if (rv == PXT_WRITE_OK) rv = install(temp, target, must_be_new);
-  if (rv != PXT_WRITE_OK) {
-    unlink(temp.c_str());
-    return rv;
-  }
-  sync_directory(dir);
-  return PXT_WRITE_OK;
+  // The file is synced before the rename, so a crash leaves the old font or
+  // the new one, each whole; the directory itself is not synced (it costs
+  // several times the whole save).
+  if (rv != PXT_WRITE_OK) unlink(temp.c_str());
+  return rv;
 }
 
 int LOAD_PXT(char* filename, unsigned char* font_buffer) {
