@@ -132,17 +132,20 @@ TEST(MarkerDrag, HeightPairAfterADropGroupStartsWithTheCharacter) {
 }
 
 TEST(MarkerDrag, PressAndReleaseWithoutMovingChangesNothing) {
+  // At most the grabbed marker is drawn again on its own line, which may
+  // then cover the dots where other lines cross it.
   struct Case {
     const char* what;
     int x, y;
+    int line_x, line_y;   // the grabbed marker's line: a column or a row, -1 for the other
   } cases[] = {
-      {"character width, 3 left", v_line_x(BLANK_W) - 3, WIDTH_RULER_Y},
-      {"character width, 1 left", v_line_x(BLANK_W) - 1, WIDTH_RULER_Y},
-      {"character width, on it", v_line_x(BLANK_W), WIDTH_RULER_Y},
-      {"maximum width, 3 right", v_line_x(BLANK_MAX_X) + 3, WIDTH_RULER_Y},
-      {"character height, 3 below", HEIGHT_RULER_X, h_line_y(BLANK_H) + 3},
-      {"maximum height, 3 above", HEIGHT_RULER_X, h_line_y(BLANK_MAX_Y) - 3},
-      {"drop, 1 below", HEIGHT_RULER_X, h_line_y(BLANK_DROP) + 1},
+      {"character width, 3 left", v_line_x(BLANK_W) - 3, WIDTH_RULER_Y, v_line_x(BLANK_W), -1},
+      {"character width, 1 left", v_line_x(BLANK_W) - 1, WIDTH_RULER_Y, v_line_x(BLANK_W), -1},
+      {"character width, on it", v_line_x(BLANK_W), WIDTH_RULER_Y, v_line_x(BLANK_W), -1},
+      {"maximum width, 3 right", v_line_x(BLANK_MAX_X) + 3, WIDTH_RULER_Y, v_line_x(BLANK_MAX_X), -1},
+      {"character height, 3 below", HEIGHT_RULER_X, h_line_y(BLANK_H) + 3, -1, h_line_y(BLANK_H)},
+      {"maximum height, 3 above", HEIGHT_RULER_X, h_line_y(BLANK_MAX_Y) - 3, -1, h_line_y(BLANK_MAX_Y)},
+      {"drop, 1 below", HEIGHT_RULER_X, h_line_y(BLANK_DROP) + 1, -1, h_line_y(BLANK_DROP)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,7 +160,9 @@ TEST(MarkerDrag, PressAndReleaseWithoutMovingChangesNothing) {
     EXPECT_EQ(r.out.byte0(), BLANK_MAX_X / 8 + 1);
     EXPECT_EQ(r.out.font_rows(), BLANK_MAX_Y);
     const Shot before = r.shot("before.png"), after = r.shot("after.png");
-    EXPECT_TRUE(same_outside(before, after, 0, -1, 0, -1)) << "the screen changed";
+    const bool same = c.line_x >= 0 ? same_outside(before, after, c.line_x, c.line_x, 0, 479)
+                                    : same_outside(before, after, 0, 639, c.line_y, c.line_y);
+    EXPECT_TRUE(same) << "the screen changed off the marker's line";
   }
 }
 

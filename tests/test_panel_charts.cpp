@@ -134,6 +134,21 @@ TEST(PanelPick, ShowsThePointerAndPutsItBackAfterwards) {
   EXPECT_FALSE(shows_prompt(after));
 }
 
+TEST(PanelCharts, ClosingTheWindowEndsTheRunFromEitherChart) {
+  // The script's end closes the window while a chart waits: the run ends as
+  // closing does, with the edits folded back and the font written.
+  for (const auto& [what, x, y] : {std::tuple{"view", VIEW_X, VIEW_Y}, std::tuple{"pick", PICK_X, PICK_Y}}) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    const RunResult r = run_editor(dir.path, start() + paint(0, 47) + click(x, y) + "tick 3\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Saved out = saved(dir / "a.out");
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(dots(out), (std::set<Dot>{{'A', 47, 0}}));
+  }
+}
+
 // A font with something in every character, so the charts show each cell.
 Font patterned_font() {
   Font f(16, 20, 48);
