@@ -172,7 +172,7 @@ void PX_DRAW(int x, int y) {
 }
 
 void PX_DRAWREL(int dx, int dy) {
-  // Wraps like the 16-bit original rather than overflowing.
+  // Far-off cursors wrap around rather than overflow.
   PX_DRAW(int(uint32_t(g.x_pos) + uint32_t(dx)), int(uint32_t(g.y_pos) + uint32_t(dy)));
 }
 

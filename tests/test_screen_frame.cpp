@@ -139,3 +139,39 @@ TEST_F(PxScreen, ColourFrameKeepsToItsPitch) {
     EXPECT_EQ(colours[size_t(y) * pitch + 640], 0x12345678u) << "padding of row " << y;
   }
 }
+
+// The backends present only when the serials move, so every change of what
+// the display shows must move them, and a query must not.
+TEST_F(PxScreen, ChangesOfWhatIsShownMarkTheFrame) {
+  static const uint16_t arrow[32] = {};
+  std::vector<unsigned char> map(8, 0xFF);
+  ASSERT_EQ(PX_ALLOCCMS(8), 0);
+  struct Case { const char* what; void (*op)(const unsigned char*); bool frame, colours; };
+  const Case cases[] = {
+      {"rect", [](const unsigned char*) { PX_RECT(1, 2, 1, 2); }, true, false},
+      {"point", [](const unsigned char*) { PX_POINT(3, 3); }, true, false},
+      {"draw", [](const unsigned char*) { PX_MOVE(0, 0); PX_DRAW(5, 0); }, true, false},
+      {"dash", [](const unsigned char*) { PX_MOVE(0, 0); PX_DASH(0, 5, 0xAAAA); }, true, false},
+      {"drawmap", [](const unsigned char* m) { PX_MOVE(0, 10); PX_DRAWMAP(m, 1, 8); }, true, false},
+      {"erase", [](const unsigned char*) { PX_ERASE(); }, true, false},
+      {"copy into the screen", [](const unsigned char*) { PX_COPYPAGE(8, 0); }, true, false},
+      {"palette", [](const unsigned char*) { PX_PALETTE(6, 15); }, true, true},
+      {"colour table", [](const unsigned char*) { PX_COLORTABLE(1, 2, 3, 4); }, true, true},
+      {"show pointer", [](const unsigned char*) { PX_MOUSEVIS(1); }, true, false},
+      {"move shown pointer", [](const unsigned char*) { PX_MOUSEMOV(10, 10); }, true, false},
+      {"mouse moved", [](const unsigned char*) { px_mouse_moved(20, 20); }, true, false},
+      {"shape of shown pointer", [](const unsigned char*) { PX_MOUSEPTR(arrow, 1, 1); }, true, false},
+      {"hide pointer", [](const unsigned char*) { PX_MOUSEVIS(0); }, true, false},
+      {"hide it again", [](const unsigned char*) { PX_MOUSEVIS(0); }, false, false},
+      {"mouse moved while hidden", [](const unsigned char*) { px_mouse_moved(30, 30); }, false, false},
+      {"copy off the screen", [](const unsigned char*) { PX_COPYPAGE(0, 8); }, false, false},
+      {"read a pixel", [](const unsigned char*) { (void)PX_GETPIXEL(1, 1); }, false, false},
+      {"draw off the screen", [](const unsigned char*) { PX_POINT(-1, -1); PX_RECT(700, 800, 0, 5); }, false, false},
+  };
+  for (const Case& c : cases) {
+    const uint32_t frame = g.frame_serial, colours = g.colour_serial;
+    c.op(map.data());
+    EXPECT_EQ(g.frame_serial != frame, c.frame) << c.what;
+    EXPECT_EQ(g.colour_serial != colours, c.colours) << c.what;
+  }
+}
