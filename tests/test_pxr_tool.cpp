@@ -447,6 +447,16 @@ TEST(PxrTool, ListAndExtractFollowTheProgramsSearch) {
   }
 }
 
+// Names with control bytes are shown escaped, never sent to the terminal raw.
+TEST(PxrTool, ListEscapesUnprintableNames) {
+  TempDir d;
+  write_file(d / "lib.pxr", entry("\x1b[2J\x7f", 0, {1}));
+  RunResult l = pxr({"list", "lib.pxr"}, d.path);
+  ASSERT_EQ(l.status, 0) << l.err;
+  EXPECT_EQ(l.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(l.out.find("\\x1b[2J\\x7f"), std::string::npos) << l.out;
+}
+
 TEST(PxrTool, DamagedLibrariesAreReportedAfterTheGoodEntries) {
   TempDir d;
   Bytes good = entry("GOOD", 2, {1, 2});

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,22 @@ bool read_file(const std::filesystem::path& path, Bytes& out, std::string& err) 
     return false;
   }
   return true;
+}
+
+// A stored name as it can be shown: bytes outside printable ASCII become \xNN,
+// so a damaged or hostile library cannot send control codes to the terminal.
+std::string printable_name(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c >= 0x21 && c <= 0x7E && c != '\\') {
+      out += char(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  return out.empty() ? "\"\"" : out;
 }
 
 static uint32_t le32(const uint8_t* p) {

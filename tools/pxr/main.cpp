@@ -42,7 +42,7 @@ int cmd_list(const char* path) {
   // Entries before a damaged one are still listed, then the damage is reported.
   bool ok = pxr::walk_library(lib, entries, err);
   for (const auto& e : entries)
-    std::printf("%-13s %3d %10u %5d\n", e.name.c_str(), e.type, unsigned(e.length), e.width);
+    std::printf("%-13s %3d %10u %5d\n", pxr::printable_name(e.name).c_str(), e.type, unsigned(e.length), e.width);
   std::fflush(stdout);
   if (!ok) return fail(std::string(path) + ": " + err);
   return 0;

@@ -55,6 +55,8 @@ struct Entry {
 bool read_file(const std::filesystem::path& path, Bytes& out, std::string& err);
 // Walks the entries of a library image; fails when a header or its data runs past the end.
 bool walk_library(const Bytes& lib, std::vector<Entry>& entries, std::string& err);
+// A stored name fit for a terminal: bytes outside printable ASCII as \xNN.
+std::string printable_name(const std::string& name);
 // A request upper-cased as the program does it (a..z only).
 std::string request_name(std::string_view name);
 // Index of the first entry the program would find for `name`, or -1.
