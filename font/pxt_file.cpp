@@ -191,7 +191,8 @@ int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& byt
   struct stat st {};
   const bool exists = stat(target.c_str(), &st) == 0;
   if (exists && must_be_new) return PXT_WRITE_EXISTS;
-  if (exists && !S_ISREG(st.st_mode)) return PXT_WRITE_CREATE;
+  // What "wb" could not open is not replaced either: a folder, a read-only file.
+  if (exists && (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0)) return PXT_WRITE_CREATE;
   const mode_t mode = exists ? (st.st_mode & 07777) : default_mode();
 
   const std::filesystem::path path(target);
@@ -199,6 +200,8 @@ int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& byt
   std::string temp = (std::filesystem::path(dir) / ("." + path.filename().string() + ".XXXXXX")).string();
   const int fd = mkstemp(temp.data());
   if (fd < 0) return PXT_WRITE_CREATE;
+  // The owner is kept too where we may (our own file, or as root).
+  if (exists) (void)!fchown(fd, st.st_uid, st.st_gid);
   if (fchmod(fd, mode) != 0) {
     close(fd);
     unlink(temp.c_str());
@@ -227,6 +230,12 @@ int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& byt
 int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   FILE* f = std::fopen(filename, "rb");
   if (f == nullptr) return 1;
+  // A folder opens on this system but is no font: treated as a file that does not open.
+  struct stat st {};
+  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    return 1;
+  }
   // The whole file is read and checked before anything is drawn or written.
   std::vector<unsigned char> bytes(PXT_HEAD_SIZE);
   size_t got = std::fread(bytes.data(), 1, bytes.size(), f);

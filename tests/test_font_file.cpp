@@ -109,6 +109,7 @@ class FontFile : public ::testing::Test {
     PXT_RESET_FONTS();
     set_globals(0, 0);
     EDIT_DROP = 0;
+    RESCUE_BUFFER = nullptr;  // the messages alone, no rescue file
   }
   void TearDown() override {
     PX_SETMODE(3);
@@ -279,6 +280,8 @@ TEST_F(FontFile, MissingFileIsReportedAndChangesNothing) {
   set_globals(11, 22);
   EDIT_DROP = 3;
   EXPECT_EQ(load(dir / "none.pxt", f), 1);
+  fs::create_directory(dir / "folder.pxt");
+  EXPECT_EQ(load(dir / "folder.pxt", f), 1) << "a folder is no font";
   EXPECT_EQ(f.buf, before.buf);
   EXPECT_EQ(MAX_X, 11);
   EXPECT_EQ(MAX_Y, 22);
@@ -528,6 +531,12 @@ TEST_F(FontFileDeathTest, FolderWithoutWritePermission) {
   fs::permissions(dir.path, fs::perms::owner_all);
   EXPECT_EQ(read_file(dir / "out.pxt"), Bytes({'o', 'l', 'd'}));
   EXPECT_EQ(listing(dir.path).size(), 1u);
+
+  // A read-only file in a writable folder is not replaced either.
+  fs::permissions(dir / "out.pxt", fs::perms::owner_read);
+  EXPECT_EXIT(SAVE_PXT((dir / "out.pxt").c_str(), f.data()), testing::ExitedWithCode(1),
+              "^Unable to create output file\n$");
+  EXPECT_EQ(read_file(dir / "out.pxt"), Bytes({'o', 'l', 'd'}));
 }
 
 TEST(FontDrop, CountsBlankRowsBelowA) {
