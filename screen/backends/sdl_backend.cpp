@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 // The PC clock: 1193182 / 65536 ticks per second, about 18.2.
 constexpr double TICK_SECONDS = 65536.0 / 1193182.0;
 constexpr int MOST_SCALE = 2;
-// A polling loop presents at most this often; a waiting one presents every change.
-constexpr auto POLL_PRESENT_GAP = std::chrono::milliseconds(8);
+// A polling loop presents at most this often (a display refresh); a waiting one presents every change.
+constexpr auto POLL_PRESENT_GAP = std::chrono::milliseconds(16);
 // An idle poll sleeps this long for an event, so a polling loop does not spin a core.
 constexpr int IDLE_POLL_MS = 1;
 

@@ -106,7 +106,9 @@ bool pointer_at(int x, int y) {
 std::string where() {
   int mx = -1, my = -1, b = -1;
   PX_MOUSEPOS(&mx, &my, &b);
-  return "(" + std::to_string(mx) + ", " + std::to_string(my) + ") buttons " + std::to_string(b);
+  char text[64];
+  std::snprintf(text, sizeof text, "(%d, %d) buttons %d", mx, my, b);
+  return text;
 }
 
 // Where the OS cursor is, in screen pixels of the picture.
