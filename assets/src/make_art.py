@@ -305,14 +305,15 @@ def prompt_box(p):
 
 
 def view_picture():
+    """A quiet blue, each cell bounded by a black line along its top and right
+    (the character stands at its bottom left); nothing competes with the
+    characters."""
     p = Pic(640, 480, BLUE)
-    # faint marks at the cells' upper-right corners show the chart without boxing it
-    for i in range(10):
-        for j in range(10):
-            x, y = 64 * j + 63, 48 * i
-            p.set(x, y, CYAN)
-            p.set(x - 1, y, CYAN)
-            p.set(x, y + 1, CYAN)
+    for k in range(96):
+        i, j = divmod(k, 10)
+        x0, y0 = 64 * j, 48 * i
+        p.hline(x0, x0 + 63, y0, BLACK)
+        p.vline(x0 + 63, y0, y0 + 47, BLACK)
     prompt_box(p)
     return p
 
