@@ -20,6 +20,7 @@ const PX_BACKEND NULL_BACKEND = {
     "null", [] { return 1; }, [] { return 1; }, [] { return 1; }, [] { return 0; },
     [] {},  [](int) {},       [] {},            [](int, int) {},
 };
+const PX_BACKEND* installed = &NULL_BACKEND;
 
 int write_ppm(const char* path, const std::vector<uint8_t>& rgb, int w, int h) {
   FILE* f = std::fopen(path, "wb");
@@ -30,12 +31,11 @@ int write_ppm(const char* path, const std::vector<uint8_t>& rgb, int w, int h) {
 }
 
 int screen_to_ppm(const char* path) {
-  std::vector<uint8_t> rgb;
-  rgb.reserve(size_t(px::SCREEN_W) * px::SCREEN_H * 3);
+  std::vector<uint8_t> rgb(px::g.fb.size() * 3);
   uint8_t colour[16][3];
   for (int i = 0; i < 16; i++)
     for (int c = 0; c < 3; c++) colour[i][c] = uint8_t(px::level8(px::g.dac[px::g.palette[size_t(i)]][size_t(c)]));
-  for (uint8_t index : px::g.fb) rgb.insert(rgb.end(), colour[index & 15], colour[index & 15] + 3);
+  for (size_t p = 0; p < px::g.fb.size(); p++) std::memcpy(&rgb[3 * p], colour[px::g.fb[p] & 15], 3);
   return write_ppm(path, rgb, px::SCREEN_W, px::SCREEN_H);
 }
 
@@ -75,6 +75,10 @@ int pattern(const char* out) {
 }
 
 }  // namespace
+
+// The only display this program has: no window, no script.
+const PX_BACKEND& px_backend() { return *installed; }
+void px_set_backend(const PX_BACKEND* backend) { installed = backend ? backend : &NULL_BACKEND; }
 
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
