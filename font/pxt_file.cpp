@@ -4,7 +4,6 @@
 #include "screen/px.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>

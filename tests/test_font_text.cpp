@@ -290,6 +290,28 @@ TEST_F(FontText, DescendersReachTheDropBelowTheCursorRow) {
   EXPECT_EQ(PX_GETPIXEL(55, 62), 5);  // j's bottom row the drop below it
 }
 
+TEST_F(FontText, TextNoTallerThanTheDropIsShiftedRoundingDown) {
+  // Drop 2; i is 1 wide and 2 high, so H - drop - 1 is -1.
+  Image im(1, 8);
+  im.glyph('A', 5, {{0xF8}, {0}, {0}});
+  im.glyph('i', 1, {{0x80}, {0x80}});
+  ASSERT_GT(im.define(), 0);
+  ASSERT_EQ(PXT_DROP(), 2);
+  struct Case {
+    int v, top;  // top row of i, the cursor on row 100
+  } cases[] = {{-1, 101}, {0, 100}, {1, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "vertical " << c.v);
+    PX_SETMODE(18);
+    PX_SETCOLOR(5);
+    PXT_JUSTIFY(-1, c.v);
+    PX_MOVE(300, 100);
+    print("i");
+    EXPECT_EQ(drawn(5), (Box{300, 300, c.top, c.top + 1, 2}));
+    EXPECT_EQ(PX_GETYPOS(), 100);
+  }
+}
+
 TEST_F(FontText, WholeBytesAreDrawnBeyondTheAdvance) {
   Image im(2, 1);
   im.glyph('a', 3, {{0xFF}});  // 3 wide, 8 bits set
