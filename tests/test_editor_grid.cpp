@@ -9,14 +9,11 @@
 #include "editor/editor.h"
 #include "screen/backends/backend.h"
 #include "screen/px.h"
+#include "tests/editor_support.h"
 
 namespace {
 
-// A display that is always there and never waits: the buttons stay as set.
-const PX_BACKEND QUIET_BACKEND = {
-    "quiet", [] { return 1; }, [] { return 1; }, [] { return 1; }, [] { return 0; },
-    [] {},   [](int) {},       [] {},            [](int, int) {},
-};
+using editor_test::QUIET_BACKEND;
 
 class Grid : public ::testing::Test {
  protected:

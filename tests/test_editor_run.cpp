@@ -1,0 +1,428 @@
+// Whole runs of the editor, headless on scripts: the command line, the keyboard
+// path, painting, the status lines as shown, ending the run, and fatal errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editor/editor.h"
+#include "tests/editor_support.h"
+#include "tests/harness.h"
+
+namespace {
+
+using editor_test::FontFile;
+using editor_test::Rect;
+using editor_test::reference;
+using editor_test::region;
+using Bytes = std::vector<uint8_t>;
+
+// Centre of the dot of grid cell (column j, row i), and its actual-size pixel.
+int cell_x(int j) { return 178 + 7 * j + 1; }
+int cell_y(int i) { return 62 + 7 * i + 1; }
+int dot(const Shot& s, int j, int i) { return s.at(cell_x(j), cell_y(i)); }
+int actual(const Shot& s, int j, int i) { return s.at(56 + j, 60 + i); }
+
+std::string at(int j, int i) { return std::to_string(cell_x(j)) + " " + std::to_string(cell_y(i)); }
+// A click on a cell at the current moment; the paint step and its wait take two ticks.
+std::string paint(int j, int i) { return "click " + at(j, i) + "\ntick 2\n"; }
+
+// The file SAVE_PXT writes for the blank font: 63 by 47, every character 32 by 24.
+FontFile blank_saved() { return FontFile(8, 47, 32, 24); }
+// Sets the bit of cell (column j, row i) of character c in a font file of height-h characters.
+void ink(FontFile& f, int c, int j, int i, int h) { f.at(c, i - (48 - h), j / 8) |= uint8_t(0x80 >> (j % 8)); }
+
+// A small font that SAVE_PXT writes back byte for byte: 9 wide (2 bytes a row), 10 high,
+// with 'A' inked down to its bottom row (drop 0) and 'B' carrying a diagonal.
+FontFile small_font() {
+  FontFile f(2, 10, 9, 10);
+  for (int j = 0; j < 10; j++) f.at('A', j, 0) = uint8_t(0xC1 >> (j % 3));
+  for (int j = 0; j < 9; j++) f.at('B', j, j / 8) |= uint8_t(0x80 >> (j % 8));
+  f.size('~', 3, 2);
+  return f;
+}
+
+struct Outcome {
+  RunResult r;
+  Bytes written;  // a.out or the named output
+};
+
+TEST(EditorCommandLine, OutputIsTheSecondNameOnlyWhenThereAreExactlyTwo) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool input_exists;
+    const char* output;          // file expected to be written
+    bool loaded;                 // written file holds the input font
+  };
+  const Case cases[] = {
+      {"no names", {}, false, "a.out", false},
+      {"missing input", {"missing.pxt"}, false, "a.out", false},
+      {"input only", {"in.pxt"}, true, "a.out", true},
+      {"input and output", {"in.pxt", "out.pxt"}, true, "out.pxt", true},
+      {"missing input and output", {"missing.pxt", "out.pxt"}, false, "out.pxt", false},
+      {"three names", {"in.pxt", "out.pxt", "extra.pxt"}, true, "a.out", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    const FontFile in = small_font();
+    if (c.input_exists) write_file(d / "in.pxt", in.bytes);
+    const RunResult r = run_editor(d.path, "tick 3\nkey esc\n", c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(d / c.output), c.loaded ? in.bytes : blank_saved().bytes);
+    for (const char* other : {"a.out", "out.pxt", "extra.pxt", "missing.pxt"})
+      if (std::string(other) != c.output) EXPECT_FALSE(fs::exists(d / other)) << other;
+    if (c.input_exists) EXPECT_EQ(read_file(d / "in.pxt"), in.bytes) << "the input is only read";
+  }
+}
+
+TEST(EditorCommandLine, HelpAndVersionOnlyAsTheSoleArgument) {
+  TempDir d;
+  RunResult r = run_program(build_path("pxt_edit"), {"--help"}, d.path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("pxt_edit [input [output]]"), std::string::npos) << r.out;
+  for (const char* word : {"PXT_EDIT_PXR", "PXT_EDIT_SCRIPT", "Esc"}) EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  r = run_program(build_path("pxt_edit"), {"--version"}, d.path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("pxt_edit ") + PXT_EDIT_VERSION + "\n");
+  EXPECT_TRUE(fs::is_empty(d.path)) << "neither starts the editor";
+  // With a second name "--help" is just an input file that cannot be opened.
+  r = run_editor(d.path, "tick 3\nkey esc\n", {"--help", "out.pxt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(read_file(d / "out.pxt"), blank_saved().bytes);
+}
+
+TEST(EditorMachine, MissingDisplayOrMouseEndsBeforeAnythingIsWritten) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  for (const Case c : {Case{"nodisplay", "Sorry, this program requires a VGA display\n"},
+                       Case{"nomouse", "Sorry, this program requires a mouse\n"}}) {
+    SCOPED_TRACE(c.line);
+    TempDir d;
+    const RunResult r = run_editor(d.path, std::string(c.line) + "\ntick 3\nkey esc\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(fs::exists(d / "a.out"));
+  }
+}
+
+// The screen after start-up: the input's 'A' on the grid and at actual size, and the status lines.
+TEST(EditorScreen, RunOpensOnTheLetterAWithItsSizes) {
+  TempDir d;
+  const FontFile in = small_font();
+  write_file(d / "in.pxt", in.bytes);
+  const RunResult r = run_editor(d.path, "tick 2\nscreenshot s.png\ntick\nkey esc\n", {"in.pxt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Shot s = read_png(d / "s.png");
+  ASSERT_EQ(s.width, 640);
+  for (int j = 0; j < 64; j++)
+    for (int i = 0; i < 48; i++) {
+      const bool set = i >= 38 && j < 16 && (in.bytes[size_t(194 + 33 * 20 + (i - 38) * 2 + j / 8)] & (0x80 >> (j % 8)));
+      ASSERT_EQ(actual(s, j, i), set ? 2 : 8) << "actual-size pixel " << j << "," << i;
+      if (j <= 1 && i >= 46) continue;  // under the pointer, which starts on cell (0, 47)
+      ASSERT_EQ(dot(s, j, i), set ? 2 : 8) << "dot " << j << "," << i;
+    }
+  // The status panel as a reference rendering of its lines shows it.
+  editor_test::UiScreen ui;
+  ASSERT_TRUE(ui.ok);
+  const int width = PXT_WIDTH("MaxX:   00", 10);
+  const int size = PXT_HEIGHT("MaxX:   00", 10) + PXT_DROP() + 1;
+  const Rect panel = {52, 56 + width, 122, 7 * size + 124};
+  auto y = [&](int k) { return 124 + k * size; };
+  EXPECT_EQ(region(s, panel), reference(panel, 8,
+                                        {{56, y(0), 10, "Ascii: 41"},
+                                         {56, y(1), 10, "ChrX:   09"},
+                                         {56, y(2), 10, "ChrY:   10"},
+                                         {56, y(4), 14, "MaxX:   09"},
+                                         {56, y(5), 14, "MaxY:   10"},
+                                         {56, y(6), 12, "Drop:   00"}}));
+  // The pointer starts on the bottom-left cell, so the readout shows it.
+  const Rect readout = {560, 639, 28, 28 + 2 * (PXT_HEIGHT("X Loc: 00", 9) + PXT_DROP())};
+  const int h = PXT_HEIGHT("X Loc: 00", 9);
+  EXPECT_EQ(region(s, readout),
+            reference(readout, 1, {{560, 28, 15, "X Loc: 00"}, {560, 29 + h + PXT_DROP(), 15, "Y Loc: 00"}}));
+}
+
+TEST(EditorScreen, ReadoutFollowsThePointerAndReadsAngleBracketsOffTheGrid) {
+  struct Case {
+    int x, y;
+    const char* line1;
+    const char* line2;
+  };
+  const Case cases[] = {
+      {624, 100, "X Loc: 63", "Y Loc: 42"},
+      {300, 396, "X Loc: 17", "Y Loc: 00"},
+      {175, 100, "X Loc: <>", "Y Loc: <>"},
+      {400, 397, "X Loc: <>", "Y Loc: <>"},
+  };
+  TempDir d;
+  std::string script = "tick 2\n";
+  for (size_t k = 0; k < std::size(cases); k++)
+    script += "move " + std::to_string(cases[k].x) + " " + std::to_string(cases[k].y) + "\ntick 2\nscreenshot r" +
+              std::to_string(k) + ".png\n";
+  script += "tick\nkey esc\n";
+  const RunResult r = run_editor(d.path, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  editor_test::UiScreen ui;
+  ASSERT_TRUE(ui.ok);
+  for (size_t k = 0; k < std::size(cases); k++) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.line1);
+    const Shot s = read_png(d / ("r" + std::to_string(k) + ".png"));
+    const int h = PXT_HEIGHT(c.line1, 9), dr = PXT_DROP();
+    // The rectangle the readout clears for its new lines.
+    const Rect area = {560, 560 + PXT_WIDTH(c.line1, 9), 28, 28 + 2 * (h + dr)};
+    EXPECT_EQ(region(s, area), reference(area, 1, {{560, 28, 15, c.line1}, {560, 29 + h + dr, 15, c.line2}}));
+  }
+}
+
+// Keys: a character at the next tick, once; A is taken from the first tick on; other keys do nothing.
+TEST(EditorKeys, ACharacterIsChosenOnceAndOtherKeysDoNothing) {
+  TempDir d;
+  FontFile in = small_font();
+  write_file(d / "in.pxt", in.bytes);
+  const std::string script =
+      "tick 2\n" + paint(20, 20) +            // a mark on A's grid (a cell A does not store)
+      "key A\ntick 2\nscreenshot a.png\n"     // A again: not shown afresh, the mark stays
+      "key enter\nkey tab\nkey backspace\nkey f1\nkey up\nkey del\ntick 8\nscreenshot keys.png\n"  // one key a tick
+      "key B\ntick 2\nscreenshot b.png\n" +   // B replaces the grid
+      paint(21, 21) +
+      "key B\ntick 2\nscreenshot b2.png\n"    // B again: the new mark stays
+      "key esc\n";
+  const RunResult r = run_editor(d.path, script, {"in.pxt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Shot a = read_png(d / "a.png"), keys = read_png(d / "keys.png");
+  const Shot b = read_png(d / "b.png"), b2 = read_png(d / "b2.png");
+  EXPECT_EQ(dot(a, 20, 20), 2) << "A typed before any other key does nothing";
+  EXPECT_EQ(dot(keys, 20, 20), 2) << "keys outside 32..127 do nothing";
+  EXPECT_EQ(dot(b, 20, 20), 8) << "B is shown";
+  EXPECT_EQ(dot(b, 0, 38), 2) << "B's diagonal";
+  EXPECT_EQ(dot(b, 8, 46), 2);
+  EXPECT_EQ(dot(b2, 21, 21), 2) << "B typed again does not show B afresh";
+  EXPECT_EQ(dot(b2, 0, 38), 2);
+}
+
+TEST(EditorKeys, OtherKeysLeaveTheScreenAsItWas) {
+  TempDir d;
+  const RunResult r = run_editor(
+      d.path, "tick 2\nmove 630 470\ntick 2\nscreenshot before.png\nkey enter\nkey f1\nkey pgdn\nkey backspace\ntick 3\n"
+              "screenshot after.png\nkey esc\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Shot before = read_png(d / "before.png"), after = read_png(d / "after.png");
+  EXPECT_EQ(before.index, after.index);
+}
+
+// Edits reach the file however the character is left or the run ends.
+TEST(EditorKeep, EditsAreFoldedBackByKeysEscAndClosingTheWindow) {
+  struct Case {
+    const char* what;
+    std::string tail;  // after painting cell (3, 30) of A
+    bool b_marked;     // also paints (4, 40) on B
+  };
+  const Case cases[] = {
+      {"Esc at once", "key esc\n", false},
+      {"the script ends (window closed)", "", false},
+      {"typing another character", "key B\ntick 2\n" + paint(4, 40) + "key esc\n", true},
+      {"another character, then the window closes", "key B\ntick 2\n" + paint(4, 40), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    const RunResult r = run_editor(d.path, "tick 2\n" + paint(3, 30) + c.tail);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    FontFile want = blank_saved();
+    ink(want, 'A', 3, 30, 24);
+    if (c.b_marked) ink(want, 'B', 4, 40, 24);
+    EXPECT_EQ(read_file(d / "a.out"), want.bytes);
+  }
+}
+
+TEST(EditorKeep, EditsKeptOnTheKeyboardPathShowWhenTheCharacterComesBack) {
+  TempDir d;
+  const RunResult r =
+      run_editor(d.path, "tick 2\n" + paint(3, 30) + "key B\ntick 2\nkey A\ntick 2\nscreenshot s.png\nkey esc\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Shot s = read_png(d / "s.png");
+  EXPECT_EQ(dot(s, 3, 30), 2);
+  EXPECT_EQ(actual(s, 3, 30), 2);
+}
+
+TEST(EditorKeep, EscWithoutEditsWritesTheFontAsLoaded) {
+  TempDir d;
+  const FontFile in = small_font();
+  write_file(d / "in.pxt", in.bytes);
+  const RunResult r = run_editor(d.path, "tick 2\nmove 630 470\ntick 2\nkey esc\n", {"in.pxt", "out.pxt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(d / "out.pxt"), in.bytes);
+}
+
+// Drags: the cell under the pointer is painted once per tick, and the first cell decides.
+TEST(EditorPaint, DragsToggleExactlyTheCellsVisitedAtEachTick) {
+  struct Case {
+    const char* what;
+    std::vector<int> before;   // columns of row 30 set before the drag
+    std::vector<int> visited;  // columns under the pointer at successive ticks
+    std::vector<int> after;    // columns of row 30 set after it
+  };
+  const Case cases[] = {
+      {"paint from a clear cell", {}, {2, 3, 6, 7}, {2, 3, 6, 7}},
+      {"paint over set cells", {3}, {2, 3, 4}, {2, 3, 4}},
+      {"erase from a set cell", {2, 3, 5, 9}, {2, 3, 4, 5}, {9}},
+      {"stay on one cell", {}, {6, 6, 6}, {6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    std::string script = "tick 2\n";
+    for (int j : c.before) script += paint(j, 30);
+    script += "move " + at(c.visited[0], 30) + "\npress\n";
+    for (size_t k = 1; k < c.visited.size(); k++) script += "tick\nmove " + at(c.visited[k], 30) + "\n";
+    // The position read after the release is not painted.
+    script += "tick\nmove " + at(40, 30) + "\nrelease\ntick 2\nscreenshot s.png\nkey esc\n";
+    const RunResult r = run_editor(d.path, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    FontFile want = blank_saved();
+    for (int j : c.after) ink(want, 'A', j, 30, 24);
+    EXPECT_EQ(read_file(d / "a.out"), want.bytes);
+    const Shot s = read_png(d / "s.png");
+    for (int j = 0; j < 24; j++) {
+      const bool set = std::find(c.after.begin(), c.after.end(), j) != c.after.end();
+      EXPECT_EQ(dot(s, j, 30), set ? 2 : 8) << "column " << j;
+      EXPECT_EQ(actual(s, j, 30), set ? 2 : 8) << "column " << j;
+    }
+  }
+}
+
+TEST(EditorPaint, SeveralPressesInOneTickAreHandledOnceAtTheLast) {
+  TempDir d;
+  const RunResult r = run_editor(d.path, "tick 2\nclick " + at(2, 30) + "\nclick " + at(5, 31) + "\nclick " + at(9, 32) +
+                                             "\ntick 3\nscreenshot s.png\nkey esc\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  FontFile want = blank_saved();
+  ink(want, 'A', 9, 32, 24);
+  EXPECT_EQ(read_file(d / "a.out"), want.bytes);
+}
+
+TEST(EditorPaint, RightButtonChangesNothing) {
+  TempDir d;
+  const RunResult r = run_editor(d.path, "tick 2\nmove " + at(5, 30) + "\ntick 2\nscreenshot before.png\nclick " + at(5, 30) +
+                                             " right\ntick 3\nscreenshot after.png\nkey esc\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_png(d / "before.png").index, read_png(d / "after.png").index);
+  EXPECT_EQ(read_file(d / "a.out"), blank_saved().bytes);
+}
+
+TEST(EditorPaint, PressesOutsideTheGridAndPanelsPaintNothing) {
+  TempDir d;
+  const RunResult r = run_editor(d.path, "tick 2\nclick 10 10\ntick 2\nclick 630 470\ntick 2\nclick 150 200\ntick 2\n"
+                                         "click 175 50\ntick 2\nkey esc\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(d / "a.out"), blank_saved().bytes);
+}
+
+// Fatal errors after the mode switch: the message, then the rescue file with every edit.
+class EditorRescue : public ::testing::Test {
+ protected:
+  TempDir d;
+  fs::path tmp = d / "tmp";  // the system's temporary directory for these runs
+  void SetUp() override { fs::create_directory(tmp); }
+  RunResult run(const std::string& script, const std::vector<std::string>& args = {}) {
+    return run_editor(d.path, script, args, {"TMPDIR=" + tmp.string()});
+  }
+  // The rescue file: header 9 and 48, then every character whole in 432-byte records.
+  static FontFile rescued() { return FontFile(9, 48, 32, 24); }
+};
+
+TEST_F(EditorRescue, OutputThatCannotBeCreatedLeavesTheEditsInARescueFile) {
+  struct Case {
+    const char* what;
+    std::string output;       // as named on the command line
+    fs::path rescue;          // where the edits must land
+  };
+  write_text(d / "plain", "not a folder");
+  fs::create_directory(d / "folder");
+  const Case cases[] = {
+      {"parent is a file", "plain/out.pxt", tmp / "out.pxt.rescue"},
+      {"parent is missing", "nowhere/out.pxt", tmp / "out.pxt.rescue"},
+      {"output is a folder", "folder", d / "folder.rescue"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult r = run("tick 2\n" + paint(3, 30) + "key esc\n", {"missing.pxt", c.output});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Unable to create output file\nThe font being edited was saved to " +
+                         (c.rescue.parent_path() == d.path ? c.rescue.filename().string() : c.rescue.string()) + "\n");
+    FontFile want = rescued();
+    ink(want, 'A', 3, 30, 24);
+    EXPECT_EQ(read_file(c.rescue), want.bytes);
+    fs::remove(c.rescue);
+  }
+}
+
+TEST_F(EditorRescue, AnExistingRescueFileIsNeverReplaced) {
+  fs::create_directory(d / "folder");
+  write_text(d / "folder.rescue", "older rescue");
+  const RunResult r = run("tick 2\n" + paint(3, 30) + "key esc\n", {"missing.pxt", "folder"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to create output file\nThe font being edited was saved to folder.rescue.1\n");
+  EXPECT_EQ(read_file(d / "folder.rescue"), Bytes({'o', 'l', 'd', 'e', 'r', ' ', 'r', 'e', 's', 'c', 'u', 'e'}));
+  FontFile want = rescued();
+  ink(want, 'A', 3, 30, 24);
+  EXPECT_EQ(read_file(d / "folder.rescue.1"), want.bytes);
+}
+
+TEST_F(EditorRescue, AFontHeightOfZeroIsRescuedWhole) {
+  // A font one row high: B keeps an edit in its row, then the maximum-height marker
+  // (on line 47) is dragged down to the bottom line, which the normal save refuses.
+  FontFile in(2, 1, 9, 0);
+  in.size('B', 9, 1);
+  write_file(d / "in.pxt", in.bytes);
+  const RunResult r = run("tick 2\nkey B\ntick 2\n" + paint(3, 47) +
+                              "key A\ntick 2\nmove 171 389\npress\ntick\nmove 171 396\ntick\nrelease\ntick 2\nkey esc\n",
+                          {"in.pxt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to calloc the save file\nThe font being edited was saved to a.out.rescue\n");
+  EXPECT_FALSE(fs::exists(d / "a.out"));
+  FontFile want(9, 48, 9, 0);
+  want.size('B', 9, 1);
+  want.at('B', 0, 0) = 0x10;
+  EXPECT_EQ(read_file(d / "a.out.rescue"), want.bytes);
+}
+
+TEST_F(EditorRescue, NothingIsRescuedForErrorsWhileTheFontLoads) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* message;
+  };
+  FontFile no_height(2, 0, 9, 0);
+  FontFile short_file = small_font();
+  short_file.bytes.pop_back();
+  const Case cases[] = {
+      {"height 0", no_height.bytes, "Unable to malloc memory\n"},
+      {"one byte short", short_file.bytes, "File size mismatch in load_pxt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(d / "in.pxt", c.file);
+    const RunResult r = run("tick 3\nkey esc\n", {"in.pxt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.message);
+    for (const auto& e : fs::directory_iterator(d.path)) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "in.pxt" || name == "script.txt" || name == "tmp") << name;
+    }
+    EXPECT_TRUE(fs::is_empty(tmp));
+  }
+}
+
+}  // namespace
