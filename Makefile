@@ -51,5 +51,9 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPXT_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 
+# The README's pictures (docs/screenshots/), made through the headless display.
+screenshots: build
+	bash tools/screenshots.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) build-fuzz
