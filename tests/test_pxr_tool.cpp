@@ -279,6 +279,14 @@ TEST(PxrTool, RefusesPicturesOutsideTheStandardColours) {
       {"larger than the screen", [&](const fs::path& p) { write_palette_png(p, 641, 1, Bytes(641, 0)); },
        {"bad.png", "640 by 480"}},
       {"not a PNG", [&](const fs::path& p) { write_text(p, "GIF89a"); }, {"bad.png", "not a PNG"}},
+      {"cut short",
+       [&](const fs::path& p) {
+         write_palette_png(p, 64, 64, Bytes(64 * 64, 3));
+         Bytes b = read_file(p);
+         b.resize(b.size() / 2);
+         write_file(p, b);
+       },
+       {"bad.png"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

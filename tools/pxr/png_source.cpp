@@ -37,6 +37,7 @@ struct RawImage {
   int width = 0, height = 0;
   int channels = 0;   // 1 palette indices, 3 RGB, 4 RGBA
   Bytes pixels;
+  std::vector<png_bytep> rows;   // into pixels, for libpng
 };
 
 std::string hex_colour(const uint8_t* p, int channels) {
@@ -46,8 +47,8 @@ std::string hex_colour(const uint8_t* p, int channels) {
   return buf;
 }
 
-// Decodes the file into `raw`; no C++ object with a destructor lives in this
-// frame across the longjmp except those owned by the caller.
+// Decodes the file into `raw`. libpng reports errors by longjmp, so every
+// object with a destructor that it may jump over is owned by the caller.
 bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, perr, on_png_error, on_png_warning);
   if (!png) {
@@ -55,9 +56,7 @@ bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
     return false;
   }
   png_infop info = png_create_info_struct(png);
-  std::vector<png_bytep>* rows = nullptr;
   if (setjmp(perr->jump)) {
-    delete rows;
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -85,12 +84,11 @@ bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
   if (png_get_rowbytes(png, info) != size_t(raw->width) * size_t(raw->channels))
     png_error(png, "unexpected row layout");
   raw->pixels.assign(size_t(raw->width) * size_t(raw->height) * size_t(raw->channels), 0);
-  rows = new std::vector<png_bytep>(size_t(raw->height));
+  raw->rows.resize(size_t(raw->height));
   for (int y = 0; y < raw->height; y++)
-    (*rows)[size_t(y)] = raw->pixels.data() + size_t(y) * size_t(raw->width) * size_t(raw->channels);
-  png_read_image(png, rows->data());
+    raw->rows[size_t(y)] = raw->pixels.data() + size_t(y) * size_t(raw->width) * size_t(raw->channels);
+  png_read_image(png, raw->rows.data());
   png_read_end(png, nullptr);
-  delete rows;
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
