@@ -42,7 +42,9 @@ int  LOAD_PXT(char* filename, unsigned char* font_buffer);  // 0 loaded, 1 canno
 void SAVE_PXT(const char* filename, unsigned char* font_buffer);
 
 // Text renderer. The image is a whole PXT file in memory, owned by the caller.
-int  PXT_DEFINE(unsigned char* image, size_t length);  // slot 1..32, 0 when full or the image is short
+// PXT_DEFINE: slot 1..32; 0 (nothing changed) when all slots are taken, or the
+// image is shorter than its header says, or a character's rows overrun its record.
+int  PXT_DEFINE(unsigned char* image, size_t length);
 void PXT_PRINT(const char* s, int n);
 int  PXT_WIDTH(const char* s, int n);
 int  PXT_HEIGHT(const char* s, int n);
