@@ -19,7 +19,9 @@ struct PngError {
 
 void on_png_error(png_structp png, png_const_charp msg) {
   auto* e = static_cast<PngError*>(png_get_error_ptr(png));
-  std::snprintf(e->message, sizeof e->message, "%s", msg);
+  // Our own refusals come through here too; libpng's get a word of context.
+  if (std::strncmp(msg, "pxr: ", 5) == 0) std::snprintf(e->message, sizeof e->message, "%s", msg + 5);
+  else std::snprintf(e->message, sizeof e->message, "damaged or cut short PNG (%s)", msg);
   std::longjmp(e->jump, 1);
 }
 
@@ -60,12 +62,12 @@ bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  if (!info) png_error(png, "out of memory");
+  if (!info) png_error(png, "pxr: out of memory");
   png_init_io(png, f);
   png_read_info(png, info);
   // Checked before anything is allocated for the pixels.
   if (png_get_image_width(png, info) > png_uint_32(SCREEN_W) || png_get_image_height(png, info) > png_uint_32(SCREEN_H))
-    png_error(png, "larger than the 640 by 480 screen");
+    png_error(png, "pxr: larger than the 640 by 480 screen");
   int color = png_get_color_type(png, info);
   int depth = png_get_bit_depth(png, info);
   if (color == PNG_COLOR_TYPE_PALETTE) {
@@ -75,14 +77,14 @@ bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
     if (depth == 16) png_set_strip_16(png);
     raw->channels = color == PNG_COLOR_TYPE_RGB ? 3 : 4;
   } else {
-    png_error(png, "not a palette or RGB picture (grey-scale images are not taken)");
+    png_error(png, "pxr: not a palette or RGB picture (grey-scale images are not taken)");
   }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   raw->width = int(png_get_image_width(png, info));
   raw->height = int(png_get_image_height(png, info));
   if (png_get_rowbytes(png, info) != size_t(raw->width) * size_t(raw->channels))
-    png_error(png, "unexpected row layout");
+    png_error(png, "pxr: unexpected row layout");
   raw->pixels.assign(size_t(raw->width) * size_t(raw->height) * size_t(raw->channels), 0);
   raw->rows.resize(size_t(raw->height));
   for (int y = 0; y < raw->height; y++)
