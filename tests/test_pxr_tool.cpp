@@ -286,7 +286,7 @@ TEST(PxrTool, RefusesPicturesOutsideTheStandardColours) {
          b.resize(b.size() / 2);
          write_file(p, b);
        },
-       {"bad.png"}},
+       {"bad.png", "damaged or cut short"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
