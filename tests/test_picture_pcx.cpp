@@ -198,6 +198,16 @@ TEST_F(PcxPictureTest, EntryLengthBoundsTheData) {
   ASSERT_EQ(show(lib, "pic.pcx", 0, 0, 1), 0);
   EXPECT_EQ(mismatches(p, 0, 0, 8, 1), 0);
   EXPECT_EQ(area(0, 7, 1, 1), (std::vector<std::string>{std::string(8, '5')}));
+  // The decoder on its own: 0 drawn, 2 refused.
+  for (const auto& [first, result] : {std::pair{10, 0}, std::pair{11, 2}}) {
+    Bytes pcx = file;
+    pcx[0] = uint8_t(first);
+    OpenLibrary l(pxr_entry("PIC.PCX", 1, pcx));
+    ASSERT_EQ(PXR_FILESIZE("pic.pcx", l.handle), long(pcx.size()));
+    PXR_LEN = long(pcx.size());
+    PX_MOVE(0, 0);
+    EXPECT_EQ(PX_DISPLAY_PCX(l.handle, 1), result);
+  }
   // Length shorter than a header: refused.
   fill5();
   EXPECT_EQ(show(pxr_entry("PIC.PCX", 1, file, 0, 127), "pic.pcx", 0, 0, 0), -3);
