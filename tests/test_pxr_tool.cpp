@@ -486,7 +486,14 @@ TEST(PxrTool, DamagedLibrariesAreReportedAfterTheGoodEntries) {
     EXPECT_EQ(l.status, 1);
     EXPECT_EQ(parse_list(l.out).size(), 1u);
     EXPECT_NE(l.err.find(c.want), std::string::npos) << l.err;
-    EXPECT_EQ(pxr({"extract", "lib.pxr", "good"}, d.path).status, 1);
+    // An entry in front of the damage is found, as the program finds it;
+    // a name the walk cannot reach reports the damage.
+    RunResult g = pxr({"extract", "lib.pxr", "good"}, d.path);
+    EXPECT_EQ(g.status, 0) << g.err;
+    EXPECT_EQ(g.out, std::string("\x01\x02", 2));
+    RunResult m = pxr({"extract", "lib.pxr", "long"}, d.path);
+    EXPECT_EQ(m.status, 1);
+    EXPECT_NE(m.err.find(c.want), std::string::npos) << m.err;
   }
 }
 

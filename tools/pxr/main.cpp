@@ -25,15 +25,6 @@ int fail(const std::string& msg) {
   return 1;
 }
 
-bool load(const char* path, pxr::Bytes& lib, std::vector<pxr::Entry>& entries, std::string& err) {
-  if (!pxr::read_file(path, lib, err)) return false;
-  if (!pxr::walk_library(lib, entries, err)) {
-    err = std::string(path) + ": " + err;
-    return false;
-  }
-  return true;
-}
-
 int cmd_list(const char* path) {
   pxr::Bytes lib;
   std::vector<pxr::Entry> entries;
@@ -54,8 +45,11 @@ int cmd_extract(const char* path, const char* name, const char* out) {
   std::string err;
   if (std::strlen(name) > size_t(pxr::NAME_MAX_CHARS))
     return fail(std::string(name) + ": entry names have at most 13 characters");
-  if (!load(path, lib, entries, err)) return fail(err);
+  if (!pxr::read_file(path, lib, err)) return fail(err);
+  // As the program's search does, an entry in front of damage is still found.
+  bool whole = pxr::walk_library(lib, entries, err);
   int i = pxr::find_entry(entries, name);
+  if (i < 0 && !whole) return fail(std::string(path) + ": " + err);
   if (i < 0) return fail(std::string(path) + ": no entry named " + pxr::request_name(name));
   const pxr::Entry& e = entries[size_t(i)];
   pxr::Bytes data(lib.begin() + long(e.data_offset), lib.begin() + long(e.data_offset + e.length));
