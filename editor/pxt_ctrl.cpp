@@ -119,6 +119,7 @@ void do_pick(unsigned char* buffer) {
 
 void DO_CTRL(int x, int y, unsigned char* buffer) {
   if (!buffer) return;
+  const int old_color = PX_GETCOLOR();  // the prompts are drawn in yellow
   PX_MOUSEVIS(0);
   if (TEST_BUTTON(BUTT_VIEW, x, y)) do_view(buffer);
   if (TEST_BUTTON(BUTT_PICK, x, y)) do_pick(buffer);
@@ -140,6 +141,7 @@ void DO_CTRL(int x, int y, unsigned char* buffer) {
   }
   DISP_BUTT(BUTT_PREV, static_cast<unsigned char>(EDIT_CHAR) == 32 ? DISABLED : UP);
   DISP_BUTT(BUTT_NEXT, static_cast<unsigned char>(EDIT_CHAR) == 127 ? DISABLED : UP);
+  PX_SETCOLOR(old_color);
   PX_MOUSEMOV(x, y);
   PX_MOUSEVIS(1);
 }

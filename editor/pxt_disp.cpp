@@ -159,6 +159,7 @@ void MAX_STATUS() {
   PXT_PRINT(s.data(), 10);
   PX_SETCOLOR(old_color);
 }
+
 void DISP_CTRL() {
   OPEN_WINDOW(38, 296, 99, 99, 2);
   const int handle = PXR_OPEN("pxt_edit.pxr");
@@ -168,6 +169,7 @@ void DISP_CTRL() {
   PXR_DISPLAY("ctrl_2.ppr", 0, handle);
   PXR_CLOSE(handle);
 }
+
 void VIEW_CHARS(unsigned char* buffer) {
   if (!buffer) return;
   const int old_color = PX_GETCOLOR();
