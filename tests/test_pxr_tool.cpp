@@ -278,6 +278,17 @@ TEST(PxrTool, RefusesPicturesOutsideTheStandardColours) {
        {"bad.png", "grey"}},
       {"larger than the screen", [&](const fs::path& p) { write_palette_png(p, 641, 1, Bytes(641, 0)); },
        {"bad.png", "640 by 480"}},
+      {"16 bits a sample",
+       [&](const fs::path& p) {
+         png_image img{};
+         img.version = PNG_IMAGE_VERSION;
+         img.width = 1;
+         img.height = 1;
+         img.format = PNG_FORMAT_LINEAR_RGB;
+         const uint16_t px[3] = {0, 0, 0};
+         ASSERT_TRUE(png_image_write_to_file(&img, p.c_str(), 0, px, 0, nullptr));
+       },
+       {"bad.png", "16-bit"}},
       {"not a PNG", [&](const fs::path& p) { write_text(p, "GIF89a"); }, {"bad.png", "not a PNG"}},
       {"cut short",
        [&](const fs::path& p) {

@@ -74,7 +74,8 @@ bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
     if (depth < 8) png_set_packing(png);
     raw->channels = 1;
   } else if (color == PNG_COLOR_TYPE_RGB || color == PNG_COLOR_TYPE_RGB_ALPHA) {
-    if (depth == 16) png_set_strip_16(png);
+    // Exact colours only: 16-bit samples would have to be rounded to match.
+    if (depth == 16) png_error(png, "pxr: 16-bit samples are not taken; save it with 8 bits per channel");
     raw->channels = color == PNG_COLOR_TYPE_RGB ? 3 : 4;
   } else {
     png_error(png, "pxr: not a palette or RGB picture (grey-scale images are not taken)");
