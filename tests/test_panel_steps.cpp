@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -109,6 +112,57 @@ TEST(PanelSteps, NoMemoryForTheBackingPageEndsTheRun) {
     const std::string message = "Unable to create backing store.\n";
     EXPECT_EQ(r.err.substr(0, message.size()), message) << r.err;
     EXPECT_FALSE(fs::exists(dir / "a.out")) << "nothing is saved on a fatal end";
+  }
+}
+
+// The built library without one entry: entries are a 128-byte header (name
+// first, data length at offset 16) and their data, one after another.
+fs::path library_without(const TempDir& dir, std::string entry) {
+  for (char& ch : entry) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  const std::vector<uint8_t> lib = read_file(build_path("PXT_EDIT.PXR"));
+  std::vector<uint8_t> out;
+  bool dropped = false;
+  for (size_t at = 0; at + 128 <= lib.size();) {
+    const size_t length = lib[at + 16] | lib[at + 17] << 8 | lib[at + 18] << 16 | size_t(lib[at + 19]) << 24;
+    const size_t end = std::min(lib.size(), at + 128 + length);
+    const char* name = reinterpret_cast<const char*>(&lib[at]);
+    if (std::string(name, strnlen(name, 14)) == entry)
+      dropped = true;
+    else
+      out.insert(out.end(), lib.begin() + long(at), lib.begin() + long(end));
+    at = end;
+  }
+  EXPECT_TRUE(dropped) << entry << " is not in the library";
+  write_file(dir / "lib.pxr", out);
+  return dir / "lib.pxr";
+}
+
+TEST(PanelSteps, MissingPicturesEndTheRunWithTheirMessage) {
+  const std::string missing = "Filename requested not in PXT_EDIT.PXR.\n";
+  struct Case {
+    const char* entry;
+    std::string body;
+    int status;
+    std::string message;   // the first line on standard error
+  } cases[] = {
+      {"view.pcx", click(65, 333), 1, missing},
+      {"template.pcx", click(110, 333), 1, missing},
+      {"u_next.ppr", click(87, 340), 1, missing},
+      {"s_exit.ppr", click(110, 380), 1, missing},
+      {"d_open.ppr", "", 1, missing},
+      {"ctrl_2.ppr", click(87, 340), 0, ""},   // an empty panel is no failure
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    TempDir dir;
+    const fs::path lib = library_without(dir, c.entry);
+    const RunResult r = run_editor(dir.path, start() + c.body + exit_button(), {}, {"PXT_EDIT_PXR=" + lib.string()});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(fs::exists(dir / "a.out"), c.status == 0);
   }
 }
 
