@@ -190,9 +190,23 @@ bool drain_events() {
   return any;
 }
 
+// SDL falls back to drivers that show nothing when no display is there; those
+// count only when the user asked for them by name in SDL_VIDEODRIVER.
+bool shows_something() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  if (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0) return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked && SDL_strcasestr(asked, driver);
+}
+
 int has_display() {
   if (video_state == 0) {
-    if (SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0) {
+    // Without a runtime directory there is no Wayland session, and trying one
+    // only prints a library's complaint; SDL_VIDEODRIVER still wins over this.
+    if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("WAYLAND_DISPLAY"))
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,KMSDRM", SDL_HINT_DEFAULT);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 && shows_something()) {
       video_state = 1;
       std::atexit(SDL_Quit);
     } else {
