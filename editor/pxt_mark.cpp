@@ -29,8 +29,8 @@ constexpr MARK_CHOICE VERT_TABLE[4][2] = {
 };
 
 // Height ruler: [markers hit][HORZ_STATE]; order character, maximum, drop.
-// Character and maximum with HORZ_STATE 2 (left by a group with the drop)
-// starts that pair's turn afresh, as from 0.
+// A press on character and maximum while HORZ_STATE is 2 (left so by a group
+// with the drop) starts that pair's turns afresh, as from 0.
 constexpr MARK_CHOICE HORZ_TABLE[8][3] = {
     {{MARK_NONE, KEEP}, {MARK_NONE, KEEP}, {MARK_NONE, KEEP}},
     {{MARK_CHR, 0}, {MARK_CHR, 0}, {MARK_CHR, 0}},
