@@ -76,7 +76,7 @@ TEST(PanelSteps, PrevNextAndTheirStatesAtTheEndsOfTheRange) {
   }
 }
 
-TEST(PanelSteps, PressesBetweenButtonsPutThePointerBack) {
+TEST(PanelSteps, ClosingTheViewPutsThePointerBackOnItsButton) {
   // During the view the mouse wanders off; closing it puts the pointer back
   // where the panel was pressed.
   TempDir dir;
