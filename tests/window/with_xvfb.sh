@@ -30,21 +30,25 @@ trap 'stop_xvfb; exit 130' INT
 trap 'stop_xvfb; exit 143' TERM
 
 log="$(mktemp "${TMPDIR:-/tmp}/with_xvfb.XXXXXX")"
+ready="$(mktemp "${TMPDIR:-/tmp}/with_xvfb.XXXXXX")"
 started=""
 for n in $(seq 90 120); do
   # A lock file or a socket means another server has (or had) this number.
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$log" 2>&1 &
+  { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
+  : >"$ready"
+  # The server writes its display number to fd 3 once it accepts connections;
+  # one that lost the number to another server exits without writing.
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -displayfd 3 3>"$ready" >"$log" 2>&1 &
   xvfb_pid=$!
-  # Ready once a client can connect; give up on this number if the server died.
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 150); do
+    if [ -s "$ready" ]; then started=":$n"; break; fi
     if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-    if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then started=":$n"; break; fi
     sleep 0.1
   done
   [ -n "$started" ] && break
   stop_xvfb
 done
+rm -f "$ready"
 if [ -z "$started" ]; then
   echo "with_xvfb.sh: could not start Xvfb on any display :90..:120" >&2
   cat "$log" >&2
