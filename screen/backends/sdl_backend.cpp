@@ -32,9 +32,12 @@ bool must_present = true;       // the window lost its picture (exposed, resized
 Clock::time_point last_present{};
 Clock::time_point epoch{};      // tick 0 of the clock
 bool epoch_set = false;
-// The motion event our own warp will cause, to be dropped when it arrives.
+// The motion event our own warp will cause, to be dropped when it arrives; a
+// warp onto the spot the cursor already is causes none, hence the time limit.
+constexpr auto WARP_ECHO_WAIT = std::chrono::milliseconds(250);
 bool warp_pending = false;
 int warp_x = 0, warp_y = 0;
+Clock::time_point warp_time{};
 
 int64_t ticks_now(Clock::time_point t) {
   if (!epoch_set) {
@@ -86,6 +89,7 @@ void warp_os_cursor(int x, int y) {
   warp_pending = true;
   warp_x = x;
   warp_y = y;
+  warp_time = Clock::now();
   SDL_WarpMouseInWindow(window, wx, wy);
 }
 
@@ -154,6 +158,7 @@ void handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT: px_close_requested(); break;
     case SDL_MOUSEMOTION:
+      if (warp_pending && Clock::now() - warp_time > WARP_ECHO_WAIT) warp_pending = false;
       if (warp_pending && e.motion.x == warp_x && e.motion.y == warp_y) {
         warp_pending = false;  // the echo of our own warp
         break;
@@ -255,6 +260,8 @@ int open_display() {
   if (!texture) {
     SDL_Log("PXT_EDIT: cannot open the window: %s", SDL_GetError());
     close_display();
+    // Nobody could see or answer the program: end the run as a closed window does.
+    px_close_requested();
     return -1;
   }
   SDL_ShowCursor(SDL_DISABLE);  // the driver draws the pointer itself
