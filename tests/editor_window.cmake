@@ -1,0 +1,15 @@
+# The editor in the real SDL2 window under Xvfb, driven by xdotool; and the
+# message it gives when no display can be opened.
+add_test(NAME editor_window
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
+          bash ${CMAKE_CURRENT_SOURCE_DIR}/window/editor_window.sh $<TARGET_FILE:pxt_edit> ${CMAKE_BINARY_DIR}/PXT_EDIT.PXR)
+set_tests_properties(editor_window PROPERTIES
+  SKIP_RETURN_CODE 77
+  TIMEOUT 180
+  ENVIRONMENT "${PXT_TEST_ENV}")
+
+add_test(NAME editor_no_display
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/editor_no_display.sh $<TARGET_FILE:pxt_edit> ${CMAKE_BINARY_DIR}/PXT_EDIT.PXR)
+set_tests_properties(editor_no_display PROPERTIES
+  TIMEOUT 60
+  ENVIRONMENT "${PXT_TEST_ENV}")

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The editor in its real SDL2 window, driven by xdotool (run through with_xvfb.sh):
+# paint a cell and press Esc; paint, change character by key and paint again, then
+# SIGTERM and SIGINT; each run must write its edits and end with status 0.
+#   editor_window.sh PXT_EDIT PXT_EDIT.PXR
+set -u
+editor="$(realpath "$1")"
+library="$(realpath "$2")"
+
+fail() { echo "FAIL $*" >&2; exit 1; }
+command -v xdotool >/dev/null || { echo "SKIPPED: xdotool missing" >&2; exit 77; }
+
+dir="$(mktemp -d "${TMPDIR:-/tmp}/editor_window.XXXXXX")"
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+cd "$dir" || exit 1
+
+start() {  # start OUTPUT: the editor on a blank font, window found and focused
+  # A background job of a script starts with SIGINT ignored; give it back its default.
+  PXT_EDIT_PXR="$library" env --default-signal=INT "$editor" missing.pxt "$1" 2>err.txt &
+  pid=$!
+  wid=""
+  for _ in $(seq 1 100); do
+    wid="$(xdotool search --onlyvisible --name '^PXT_EDIT$' 2>/dev/null | head -1)"
+    [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the editor ended before its window showed: $(cat err.txt)"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no PXT_EDIT window"
+  xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+  # The picture is scaled by a whole factor and centred in the window.
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  scale=$(( WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480 ))
+  [ "$scale" -ge 1 ] || scale=1
+  ox=$(( (WIDTH - 640 * scale) / 2 ))
+  oy=$(( (HEIGHT - 480 * scale) / 2 ))
+  sleep 0.5
+}
+
+to() {  # to X Y: the pointer onto screen pixel (X, Y) of the editor
+  xdotool mousemove $(( X + ox + $1 * scale + scale / 2 )) $(( Y + oy + $2 * scale + scale / 2 ))
+  sleep 0.15
+}
+paint() {  # paint COLUMN ROW: a click on that grid cell
+  to $(( 179 + 7 * $1 )) $(( 63 + 7 * $2 ))
+  xdotool click 1
+  sleep 0.4
+}
+
+finish() {  # finish OUTPUT: the editor ends by itself with status 0, nothing on stderr
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the editor did not end"
+  wait "$pid"
+  local status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status: $(cat err.txt)"
+  [ -s err.txt ] && fail "standard error: $(cat err.txt)"
+  [ -f "$1" ] || fail "no font written to $1"
+}
+
+byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
+# Bit of cell (column j, row i) of character c in the blank font as saved: 376-byte
+# records, 24 rows of 5 bytes, stored row 0 = cell row 24.
+expect_ink() {  # expect_ink FILE C J I
+  local at=$(( 194 + ($2 - 32) * 376 + ($4 - 24) * 5 + $3 / 8 ))
+  local want=$(( 0x80 >> ($3 % 8) ))
+  local got; got="$(byte "$1" "$at")"
+  [ $(( got & want )) -ne 0 ] || fail "$1: character $2 lacks its edit at column $3, row $4 (byte $got)"
+}
+
+# 1. Paint, then Esc: the edit is written.
+start esc.pxt
+paint 3 30
+xdotool key Escape
+finish esc.pxt
+[ "$(stat -c %s esc.pxt)" = $(( 194 + 96 * 376 )) ] || fail "esc.pxt has $(stat -c %s esc.pxt) bytes"
+expect_ink esc.pxt 65 3 30
+
+# 2. and 3. Paint on A, choose B by key, paint on B, then a stop signal: both edits kept.
+for sig in TERM INT; do
+  out="$(echo "$sig" | tr A-Z a-z).pxt"
+  start "$out"
+  paint 4 40
+  xdotool type B
+  sleep 0.4
+  paint 5 41
+  kill -"$sig" "$pid"
+  finish "$out"
+  expect_ink "$out" 65 4 40
+  expect_ink "$out" 66 5 41
+done
+echo "ok   painting, Esc, a key and SIGTERM/SIGINT in the real window keep every edit"
