@@ -7,3 +7,11 @@ set_tests_properties(window_sdl_input PROPERTIES
   SKIP_RETURN_CODE 77
   TIMEOUT 180
   ENVIRONMENT "${PXT_TEST_ENV}")
+
+# No display at all: the window is refused, quietly (the program prints its own message).
+add_test(NAME window_sdl_no_display
+  COMMAND env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER
+          $<TARGET_FILE:window_probe> --none)
+set_tests_properties(window_sdl_no_display PROPERTIES
+  ENVIRONMENT "${PXT_TEST_ENV}"
+  PASS_REGULAR_EXPRESSION "^ok   PX_TESTMODE\\(18, 1\\) without a display: 0\n$")

@@ -2,6 +2,7 @@
 // display (run it through with_xvfb.sh) and checks what the driver reports.
 //   window_probe          the checks; exit 0 when all pass
 //   window_probe --cpu    measures the processor time of waiting and polling loops
+//   window_probe --none   run without any display: the graphics mode must be refused
 #include <sys/resource.h>
 
 #include <chrono>
@@ -311,8 +312,16 @@ int cpu_report() {
 
 }  // namespace
 
+// SDL falls back to display drivers that show nothing; those must not count.
+int no_display() {
+  const int mode = PX_TESTMODE(18, 1);
+  std::printf("%s PX_TESTMODE(18, 1) without a display: %d\n", mode == 0 ? "ok  " : "FAIL", mode);
+  return mode == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--cpu") == 0) return cpu_report();
+  if (argc > 1 && std::strcmp(argv[1], "--none") == 0) return no_display();
   if (!open_window()) return 1;
   const Place p = find_window();
   check(p.window != 0, "the window is on the display");
