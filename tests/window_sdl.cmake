@@ -15,3 +15,10 @@ add_test(NAME window_sdl_no_display
 set_tests_properties(window_sdl_no_display PROPERTIES
   ENVIRONMENT "${PXT_TEST_ENV}"
   PASS_REGULAR_EXPRESSION "^ok   PX_TESTMODE\\(18, 1\\) without a display: 0\n$")
+# With a runtime directory but no session, SDL tries every driver down to the ones that show nothing.
+add_test(NAME window_sdl_no_display_session
+  COMMAND env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR}
+          $<TARGET_FILE:window_probe> --none)
+set_tests_properties(window_sdl_no_display_session PROPERTIES
+  ENVIRONMENT "${PXT_TEST_ENV}"
+  PASS_REGULAR_EXPRESSION "ok   PX_TESTMODE\\(18, 1\\) without a display: 0\n$")
