@@ -122,7 +122,9 @@ void CHR_MARKERS(char c, unsigned char* header) {
 
 void MAX_MARKERS() {
   DRAW_H_DASH(PITCH * (48 - TOP_LINE), MAX_COLOR);
-  DRAW_H_DASH(PITCH * EDIT_DROP, DRP_COLOR);
+  // A blank 'A' makes the loaded drop 48 rows or more; past 48 its line would
+  // lie above the grid, over the frame and the file name, so it is not drawn.
+  if (EDIT_DROP >= 0 && EDIT_DROP <= 48) DRAW_H_DASH(PITCH * EDIT_DROP, DRP_COLOR);
   DRAW_V_DASH(PITCH * MAX_X, MAX_COLOR);
 }
 

@@ -293,6 +293,21 @@ TEST(MarkerDrag, PressOnTheGridsBottomLinePaintsThenMovesTheMarkerOnce) {
   EXPECT_TRUE(arrow_at(r.shot("free.png"), 10, 10)) << "the pointer is free again";
 }
 
+TEST(MarkerDrag, ADropDeeperThanTheGridDrawsNoLineOutsideIt) {
+  // 'A' is blank, so the drop is counted on into '@', whose ink is 2 rows up
+  // from the bottom of its cell: 50 rows, more than the grid has.
+  Font font(16, 20, 48);
+  font.size('A', 16, 20).size('@', 16, 3).dot('@', 0, 0);
+  DragRun r;
+  run(r, "move 300 450\ntick 2\nscreenshot start.png\n", &font);
+  if (HasFatalFailure()) return;
+  const Shot start = r.shot("start.png");
+  int outside = 0;
+  for (int y = 0; y < 57; y++)
+    for (int x = 0; x < 640; x++) outside += start.at(x, y) == 12;
+  EXPECT_EQ(outside, 0) << "drop line drawn above the grid";
+}
+
 TEST(MarkerDrag, PointerShowsTheMarkersColourWhileDragging) {
   const int ROW = WIDTH_RULER_Y, COL = HEIGHT_RULER_X;
   struct Case {
