@@ -66,9 +66,10 @@ struct Place {
   int screen_y(int ry) const { return (ry - y - oy) / scale; }
 };
 
-Place find_window() {
+Place find_window(long known = 0) {
   Place p;
-  wait_until([&] {
+  p.window = known;
+  if (!p.window) wait_until([&] {
     p.window = std::atol(capture("timeout 2 xdotool search --onlyvisible --name '^PXT_EDIT$' | head -1").c_str());
     return p.window != 0;
   }, 10000);
@@ -213,6 +214,22 @@ void check_limits(const Place& p) {
   check(wait_until([] { return pointer_at(20, 20); }), "whole screen again: " + where());
 }
 
+// A resized window letterboxes the picture at the largest whole scale that fits.
+void check_resized(const Place& before) {
+  run("xdotool windowsize --sync " + std::to_string(before.window) + " 1000 900");
+  PX_WAITFOR(3);
+  const Place p = find_window(before.window);
+  check(p.scale == 1 && p.ox == 180 && p.oy == 210, "1000x900 window: scale 1, picture at (180, 210)");
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{639, 479}, std::pair{333, 222}}) {
+    move_to(p, x, y);
+    check(wait_until([&] { return pointer_at(x, y); }),
+          "letterboxed move to (" + std::to_string(x) + ", " + std::to_string(y) + "): driver at " + where());
+  }
+  // A move onto the border stops at the picture's edge.
+  run("xdotool mousemove " + std::to_string(p.x + 5) + " " + std::to_string(p.y + 5));
+  check(wait_until([] { return pointer_at(0, 0); }), "move onto the border: driver at " + where());
+}
+
 void check_keys() {
   struct Case {
     const char* name;
@@ -332,6 +349,7 @@ int main(int argc, char** argv) {
   check_moves(p);
   check_clicks(p);
   check_limits(p);
+  check_resized(p);
   if (focused) check_keys();
   check_fullscreen(p);
   check_close();
