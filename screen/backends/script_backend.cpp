@@ -1,11 +1,12 @@
 // The scripted headless display: no window, a virtual clock, input from the
 // script's timeline and screenshots to PNG.
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "screen/backends/backend.h"
 #include "screen/backends/png_write.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // A script larger than this is surely not one; refuse it rather than fill memory.
-constexpr std::streamoff MOST_SCRIPT_BYTES = 64 << 20;
+constexpr size_t MOST_SCRIPT_BYTES = 64 << 20;
 
 pxs::Script script;          // the loaded timeline
 size_t next_event = 0;       // first event not yet delivered
@@ -28,7 +29,7 @@ void on_stop_signal(int) { stop_signal = 1; }
 
 void take_screenshot(const pxs::Event& e) {
   const std::string& name = script.shots[size_t(e.a)];
-  std::array<uint8_t, px::SCREEN_W * px::SCREEN_H> shown;
+  static std::array<uint8_t, px::SCREEN_W * px::SCREEN_H> shown;  // too big for the stack
   px::compose_indices(shown.data());
   std::array<std::array<uint8_t, 3>, 16> plte;
   for (int i = 0; i < 16; i++) {
@@ -107,17 +108,18 @@ int px_script_load(const char* path) {
     std::fprintf(stderr, "%s: cannot read the script: %s\n", script.file.c_str(), std::strerror(errno));
     return 2;
   }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0 || size > MOST_SCRIPT_BYTES) {
-    std::fprintf(stderr, "%s: cannot read the script: %s\n", script.file.c_str(),
-                 size < 0 ? "not a regular file" : "larger than 64 MiB");
-    return 2;
+  // Read in pieces, so a pipe (PXT_EDIT_SCRIPT=/dev/stdin) works as well as a file.
+  std::string text;
+  std::array<char, 1 << 16> piece;
+  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
+    text.append(piece.data(), size_t(in.gcount()));
+    if (text.size() > MOST_SCRIPT_BYTES) {
+      std::fprintf(stderr, "%s: cannot read the script: larger than 64 MiB\n", script.file.c_str());
+      return 2;
+    }
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    std::fprintf(stderr, "%s: cannot read the script\n", script.file.c_str());
+    std::fprintf(stderr, "%s: cannot read the script: %s\n", script.file.c_str(), std::strerror(errno));
     return 2;
   }
   std::string error;
