@@ -174,6 +174,16 @@ void handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN: key_down(e.key); break;
     case SDL_TEXTINPUT: text_typed(e.text.text); break;
+    case SDL_RENDER_TARGETS_RESET: must_present = true; break;
+    case SDL_RENDER_DEVICE_RESET:
+      // The renderer lost its textures: make ours again.
+      if (renderer) {
+        if (texture) SDL_DestroyTexture(texture);
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                    px::SCREEN_W, px::SCREEN_H);
+      }
+      must_present = true;
+      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)
