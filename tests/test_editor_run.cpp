@@ -329,6 +329,43 @@ TEST(EditorPaint, PressesOutsideTheGridAndPanelsPaintNothing) {
   EXPECT_EQ(read_file(d / "a.out"), blank_saved().bytes);
 }
 
+// The start-up screen against the committed picture, index for index. Run with
+// PXT_UPDATE_GOLDEN=1 to write it anew after changing the artwork or font on purpose.
+TEST(EditorGolden, StartupScreen) {
+  TempDir d;
+  const RunResult r = run_editor(d.path, "tick 2\nscreenshot startup.png\nkey esc\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fs::path golden = source_path("tests/golden/startup.png");
+  if (std::getenv("PXT_UPDATE_GOLDEN") != nullptr) {
+    fs::create_directories(golden.parent_path());
+    fs::copy_file(d / "startup.png", golden, fs::copy_options::overwrite_existing);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << "missing " << golden << "; run with PXT_UPDATE_GOLDEN=1";
+  const Shot want = read_png(golden), got = read_png(d / "startup.png");
+  ASSERT_EQ(got.width, want.width);
+  ASSERT_EQ(got.height, want.height);
+  int differ = 0, first_x = -1, first_y = -1;
+  for (int y = 0; y < got.height; y++)
+    for (int x = 0; x < got.width; x++)
+      if (got.at(x, y) != want.at(x, y) && differ++ == 0) first_x = x, first_y = y;
+  EXPECT_EQ(differ, 0) << "first difference at " << first_x << "," << first_y;
+  EXPECT_EQ(got.plte, want.plte);
+  // Places whose colours are fixed whatever the artwork: grid lines, a dot, the
+  // actual-size window, the background, and the pointer readout's colour.
+  struct Fixed {
+    int x, y, color;
+    const char* what;
+  };
+  for (const Fixed f : {Fixed{176, 62, 6, "left grid line"}, Fixed{624, 62, 6, "right edge line"},
+                        Fixed{183, 62, 7, "grid line 1"}, Fixed{300, 396, 7, "bottom edge line"},
+                        Fixed{297, 202, 8, "an empty dot"}, Fixed{60, 62, 8, "actual-size window"},
+                        Fixed{5, 5, 1, "background"}}) {
+    EXPECT_EQ(got.at(f.x, f.y), f.color) << f.what;
+  }
+  EXPECT_GT(editor_test::count_color(region(got, {560, 639, 28, 60}), 15), 0) << "readout in colour 15";
+}
+
 // Fatal errors after the mode switch: the message, then the rescue file with every edit.
 class EditorRescue : public ::testing::Test {
  protected:
