@@ -33,8 +33,8 @@ constexpr int DEFAULT_HSX = 2, DEFAULT_HSY = 1;
 extern const char* RESCUE_OUTPUT;
 extern unsigned char* RESCUE_BUFFER;
 // Writes the buffer, every character whole, to a new file beside output (or in the
-// temporary directory); 0 and the file's name in name (size bytes), or -1.
-int WRITE_RESCUE(const char* output, const unsigned char* buffer, char* name, size_t size);
+// temporary directory); 0 and the file's name in *name, or -1 when none could be made.
+int WRITE_RESCUE(const char* output, const unsigned char* buffer, std::string* name);
 
 // pxt_init: start-up and the blank font
 void INIT_SYSTEM();

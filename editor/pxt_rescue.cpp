@@ -1,7 +1,6 @@
 // The rescue file: what a fatal error leaves of the run's edits.
 #include "editor/editor.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -27,9 +26,9 @@ int write_series(const std::string& base, const std::vector<unsigned char>& byte
 
 }  // namespace
 
-int WRITE_RESCUE(const char* output, const unsigned char* buffer, char* name, size_t size) {
-  if (buffer == nullptr || name == nullptr || size == 0) return -1;
-  name[0] = '\0';
+int WRITE_RESCUE(const char* output, const unsigned char* buffer, std::string* name) {
+  if (buffer == nullptr || name == nullptr) return -1;
+  name->clear();
   // 9 bytes a row and 48 rows hold every cell whole, whatever the font's own sizes.
   const std::vector<unsigned char> bytes = PXT_ENCODE(buffer, 64, 48, nullptr);
   if (bytes.empty()) return -1;
@@ -42,15 +41,11 @@ int WRITE_RESCUE(const char* output, const unsigned char* buffer, char* name, si
     out = (std::filesystem::path(out) / file).string();
   }
 
-  std::string written;
-  int rv = write_series(out, bytes, &written);
-  if (rv != PXT_WRITE_OK) {
-    std::error_code ec;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
-    if (ec) return -1;
-    rv = write_series((temp / file).string(), bytes, &written);
-  }
-  if (rv != PXT_WRITE_OK || written.size() >= size) return -1;
-  std::snprintf(name, size, "%s", written.c_str());
-  return 0;
+  if (write_series(out, bytes, name) == PXT_WRITE_OK) return 0;
+  // The output's folder takes no new file: the system's temporary directory instead.
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  if (!ec && write_series((temp / file).string(), bytes, name) == PXT_WRITE_OK) return 0;
+  name->clear();
+  return -1;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 
 void ERROR(const char* s) {
   // A failure while rescuing must not rescue again.
@@ -21,9 +22,9 @@ void ERROR(const char* s) {
   PX_SETMODE(OLD_MODE);
   std::fputs(s, stderr);
   if (rescue) {
-    char name[4096];
-    if (WRITE_RESCUE(RESCUE_OUTPUT, RESCUE_BUFFER, name, sizeof name) == 0)
-      std::fprintf(stderr, "The font being edited was saved to %s\n", name);
+    std::string name;
+    if (WRITE_RESCUE(RESCUE_OUTPUT, RESCUE_BUFFER, &name) == 0)
+      std::fprintf(stderr, "The font being edited was saved to %s\n", name.c_str());
     else
       std::fputs("The font being edited could not be saved to a rescue file\n", stderr);
   }

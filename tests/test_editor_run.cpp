@@ -74,9 +74,14 @@ TEST(EditorCommandLine, OutputIsTheSecondNameOnlyWhenThereAreExactlyTwo) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_file(d / c.output), c.loaded ? in.bytes : blank_saved().bytes);
-    for (const char* other : {"a.out", "out.pxt", "extra.pxt", "missing.pxt"})
-      if (std::string(other) != c.output) EXPECT_FALSE(fs::exists(d / other)) << other;
-    if (c.input_exists) EXPECT_EQ(read_file(d / "in.pxt"), in.bytes) << "the input is only read";
+    for (const char* other : {"a.out", "out.pxt", "extra.pxt", "missing.pxt"}) {
+      if (std::string(other) != c.output) {
+        EXPECT_FALSE(fs::exists(d / other)) << other;
+      }
+    }
+    if (c.input_exists) {
+      EXPECT_EQ(read_file(d / "in.pxt"), in.bytes) << "the input is only read";
+    }
   }
 }
 
