@@ -188,6 +188,32 @@ TEST(EditorScreen, ReadoutFollowsThePointerAndReadsAngleBracketsOffTheGrid) {
   }
 }
 
+// The pointer is the gunsight over the grid (its edge lines included) and the arrow elsewhere.
+TEST(EditorScreen, PointerShapeFollowsTheGridBorder) {
+  struct Case {
+    int x, y;
+    bool gunsight;
+  };
+  const Case cases[] = {{300, 200, true}, {20, 440, false}, {624, 396, true}, {175, 200, false}, {300, 200, true}};
+  TempDir d;
+  std::string script = "tick 2\n";
+  for (size_t k = 0; k < std::size(cases); k++)
+    script += "move " + std::to_string(cases[k].x) + " " + std::to_string(cases[k].y) + "\ntick 2\nscreenshot p" +
+              std::to_string(k) + ".png\n";
+  const RunResult r = run_editor(d.path, script + "key esc\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (size_t k = 0; k < std::size(cases); k++) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    const Shot s = read_png(d / ("p" + std::to_string(k) + ".png"));
+    // Pixels of each shape relative to its hot spot: '#' shows colour 15, 'o' colour 0.
+    const int gun_ring = s.at(c.x - GUN_HSX + 1, c.y), gun_top = s.at(c.x, c.y - GUN_HSY);
+    const int tip = s.at(c.x, c.y), outline = s.at(c.x - 1, c.y - 1);
+    EXPECT_EQ(gun_ring == 15 && gun_top == 15, c.gunsight);
+    EXPECT_EQ(tip == 15 && outline == 0, !c.gunsight);
+  }
+}
+
 // Keys: a character at the next tick, once; A is taken from the first tick on; other keys do nothing.
 TEST(EditorKeys, ACharacterIsChosenOnceAndOtherKeysDoNothing) {
   TempDir d;
