@@ -12,7 +12,7 @@ SECONDS_MEASURED=10
 STARTS=7
 
 [ -x "$editor" ] && [ -f "$library" ] || { echo "editor_usage: $BUILD_DIR/pxt_edit or PXT_EDIT.PXR not built" >&2; exit 1; }
-for tool in Xvfb xdotool python3; do
+for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "editor_usage: $tool not installed, skipped"; exit 0; }
 done
 
@@ -46,6 +46,23 @@ export PXT_EDIT_PXR="$library"
 
 # First frame: from just before the program is started to the moment the screen's
 # centre (inside the grid whatever the window's scale) is no longer the black root.
+first_what="first frame"
+if ! command -v python3 >/dev/null; then
+  # Without python3 to watch the screen: time until the window is mapped, a lower bound.
+  first_what="window mapped"
+  times=""
+  for _ in $(seq 1 "$STARTS"); do
+    t0="$(date +%s%N)"
+    "$editor" >/dev/null 2>&1 &
+    p=$!
+    # (search --sync looks only every half second)
+    until xdotool search --onlyvisible --name '^PXT_EDIT$' >/dev/null 2>&1; do sleep 0.005; done
+    t1="$(date +%s%N)"
+    kill -TERM "$p"; wait "$p"
+    times="$times $(( (t1 - t0) / 100000 ))"
+  done
+  first_ms="$(printf '%s\n' $times | sort -n | awk '{ v[NR] = $1 / 10 } END { printf "%.1f %.1f %.1f", v[int((NR + 1) / 2)], v[1], v[NR] }')"
+else
 first_ms="$(python3 - "$editor" "$tmp/Xvfb_screen0" "$STARTS" <<'EOF'
 import mmap, os, signal, statistics, struct, subprocess, sys, time
 editor, fb, starts = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -68,6 +85,7 @@ for _ in range(starts):
 print("%.1f %.1f %.1f" % (statistics.median(times), min(times), max(times)))
 EOF
 )"
+fi
 
 # Processor time in clock ticks (user + system) of a process.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
@@ -117,6 +135,6 @@ peak_mib="$(awk -v k="$peak_kib" 'BEGIN { printf "%.1f", k / 1024 }')"
 echo "editor_usage: real SDL2 window on Xvfb (window scale $scale), $SECONDS_MEASURED s per CPU figure"
 printf "  idle CPU                 %6s%% of a core   target < 1%%    %s\n" "$idle" "$(verdict "$idle" 1)"
 printf "  left button held, still  %6s%% of a core   target < 5%%    %s\n" "$held" "$(verdict "$held" 5)"
-printf "  start to first frame     %6s ms (min %s, max %s, %d starts)   target < 150 ms   %s\n" \
-  "$first_median" "$first_min" "$first_max" "$STARTS" "$(verdict "$first_median" 150)"
+printf "  start to %-15s %6s ms (min %s, max %s, %d starts)   target < 150 ms   %s\n" \
+  "$first_what" "$first_median" "$first_min" "$first_max" "$STARTS" "$(verdict "$first_median" 150)"
 printf "  peak memory (max RSS)    %6s MiB   target < 64 MiB   %s\n" "$peak_mib" "$(verdict "$peak_mib" 64)"
