@@ -221,6 +221,12 @@ int has_display() {
     // only prints a library's complaint; SDL_VIDEODRIVER still wins over this.
     if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("WAYLAND_DISPLAY"))
       SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,KMSDRM", SDL_HINT_DEFAULT);
+    // A 640x480 indexed screen needs no GPU: the software renderer scales it
+    // nearly for free and spares the process a GL driver (on Mesa, about 90 MiB
+    // and 100 ms of start-up). SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION
+    // in the environment still win.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 && shows_something()) {
       video_state = 1;
       std::atexit(SDL_Quit);
