@@ -7,7 +7,7 @@ set -u
 editor="$(realpath "$1")"
 library="$(realpath "$2")"
 
-fail() { echo "FAIL $*" >&2; exit 1; }
+. "$(dirname "$0")/editor_lib.sh"
 command -v xdotool >/dev/null || { echo "SKIPPED: xdotool missing" >&2; exit 77; }
 
 dir="$(mktemp -d "${TMPDIR:-/tmp}/editor_window.XXXXXX")"
@@ -23,28 +23,10 @@ start() {  # start OUTPUT: the editor on a blank font, window found and focused
   # A background job of a script starts with SIGINT ignored; give it back its default.
   PXT_EDIT_PXR="$library" env --default-signal=INT "$editor" missing.pxt "$1" 2>err.txt &
   pid=$!
-  wid=""
-  for _ in $(seq 1 100); do
-    wid="$(xdotool search --onlyvisible --name '^PXT_EDIT$' 2>/dev/null | head -1)"
-    [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the editor ended before its window showed: $(cat err.txt)"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "no PXT_EDIT window"
-  xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid" >/dev/null 2>&1
-  # The picture is scaled by a whole factor and centred in the window.
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  scale=$(( WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480 ))
-  [ "$scale" -ge 1 ] || scale=1
-  ox=$(( (WIDTH - 640 * scale) / 2 ))
-  oy=$(( (HEIGHT - 480 * scale) / 2 ))
+  find_window "$pid" err.txt
   sleep 0.5
 }
 
-to() {  # to X Y: the pointer onto screen pixel (X, Y) of the editor
-  xdotool mousemove $(( X + ox + $1 * scale + scale / 2 )) $(( Y + oy + $2 * scale + scale / 2 ))
-  sleep 0.15
-}
 paint() {  # paint COLUMN ROW: a click on that grid cell
   to $(( 179 + 7 * $1 )) $(( 63 + 7 * $2 ))
   xdotool click 1

@@ -1,0 +1,29 @@
+# Shared by the real-window tests of the editor (sourced, not run): finds the
+# PXT_EDIT window of a started editor, focuses it and works out where the
+# 640x480 picture lies in it, then moves the pointer onto editor pixels.
+
+fail() { echo "FAIL $*" >&2; exit 1; }
+
+# find_window PID ERRFILE: sets wid, scale, ox, oy (X, Y, WIDTH, HEIGHT from xdotool).
+find_window() {
+  wid=""
+  for _ in $(seq 1 100); do
+    wid="$(xdotool search --onlyvisible --name '^PXT_EDIT$' 2>/dev/null | head -1)"
+    [ -n "$wid" ] && break
+    kill -0 "$1" 2>/dev/null || fail "the editor ended before its window showed: $(cat "$2")"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "no PXT_EDIT window"
+  xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+  # The picture is scaled by a whole factor and centred in the window.
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  scale=$(( WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480 ))
+  [ "$scale" -ge 1 ] || scale=1
+  ox=$(( (WIDTH - 640 * scale) / 2 ))
+  oy=$(( (HEIGHT - 480 * scale) / 2 ))
+}
+
+to() {  # to X Y: the pointer onto screen pixel (X, Y) of the editor
+  xdotool mousemove $(( X + ox + $1 * scale + scale / 2 )) $(( Y + oy + $2 * scale + scale / 2 ))
+  sleep 0.15
+}
