@@ -13,18 +13,9 @@
 #include "screen/backends/backend.h"
 #include "screen/px.h"
 
-namespace {
-
-const PX_BACKEND NULL_BACKEND = {
-    "null", [] { return 1; }, [] { return 1; }, [] { return 1; }, [] { return 0; },
-    [] {},  [](int) {},       [] {},            [](int, int) {},
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    px_set_backend(&NULL_BACKEND);
+    px_set_backend(&PX_NULL_BACKEND);
     PX_SETMODE(18);
     return true;
   }();

@@ -15,19 +15,13 @@
 
 namespace editor_test {
 
-// A display that is always there and never waits: buttons stay as the test sets them.
-inline const PX_BACKEND QUIET_BACKEND = {
-    "quiet", [] { return 1; }, [] { return 1; }, [] { return 1; }, [] { return 0; },
-    [] {},   [](int) {},       [] {},            [](int, int) {},
-};
-
-// Mode 18 on the quiet display, with the user-interface font of the built library
+// Mode 18 on the null display, with the user-interface font of the built library
 // current in the renderer. The image is this object's, as the renderer needs it kept.
 struct UiScreen {
   std::vector<unsigned char> font;
   bool ok = false;
   UiScreen() {
-    px_set_backend(&QUIET_BACKEND);
+    px_set_backend(&PX_NULL_BACKEND);
     PX_SETMODE(18);
     PX_MOUSEINI();
     setenv("PXT_EDIT_PXR", build_path("PXT_EDIT.PXR").c_str(), 1);

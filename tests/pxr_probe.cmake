@@ -2,7 +2,8 @@
 # PCX benchmark). Built from the screen and resource sources with a display of
 # its own, so the process loads no window system and starts as fast as a small tool.
 file(GLOB PXR_PROBE_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/screen/*.cpp ${CMAKE_SOURCE_DIR}/resources/*.cpp)
+  ${CMAKE_SOURCE_DIR}/screen/*.cpp ${CMAKE_SOURCE_DIR}/resources/*.cpp
+  ${CMAKE_SOURCE_DIR}/screen/backends/null_backend.cpp)
 add_executable(pxr_probe ${CMAKE_CURRENT_SOURCE_DIR}/pxr_probe.cpp ${PXR_PROBE_SOURCES})
 target_include_directories(pxr_probe PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(pxr_probe PRIVATE

@@ -16,11 +16,7 @@
 
 namespace {
 
-const PX_BACKEND NULL_BACKEND = {
-    "null", [] { return 1; }, [] { return 1; }, [] { return 1; }, [] { return 0; },
-    [] {},  [](int) {},       [] {},            [](int, int) {},
-};
-const PX_BACKEND* installed = &NULL_BACKEND;
+const PX_BACKEND* installed = &PX_NULL_BACKEND;
 
 int write_ppm(const char* path, const std::vector<uint8_t>& rgb, int w, int h) {
   FILE* f = std::fopen(path, "wb");
@@ -46,7 +42,7 @@ int decode_pcx(const char* file, const char* out) {
     std::fprintf(stderr, "pxr_probe: cannot open %s\n", file);
     return 1;
   }
-  px_set_backend(&NULL_BACKEND);
+  px_set_backend(&PX_NULL_BACKEND);
   PX_SETMODE(18);
   PX_MOVE(0, 0);
   PXR_LEN = st.st_size;
@@ -78,7 +74,7 @@ int pattern(const char* out) {
 
 // The only display this program has: no window, no script.
 const PX_BACKEND& px_backend() { return *installed; }
-void px_set_backend(const PX_BACKEND* backend) { installed = backend ? backend : &NULL_BACKEND; }
+void px_set_backend(const PX_BACKEND* backend) { installed = backend ? backend : &PX_NULL_BACKEND; }
 
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";

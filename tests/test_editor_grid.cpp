@@ -13,12 +13,11 @@
 
 namespace {
 
-using editor_test::QUIET_BACKEND;
 
 class Grid : public ::testing::Test {
  protected:
   void SetUp() override {
-    px_set_backend(&QUIET_BACKEND);
+    px_set_backend(&PX_NULL_BACKEND);
     PX_SETMODE(18);
     PX_MOUSEINI();
     PX_SETCOLOR(1);

@@ -21,11 +21,6 @@
 
 namespace {
 
-const PX_BACKEND NULL_BACKEND = {
-    "null", [] { return 1; }, [] { return 1; }, [] { return 1; }, [] { return 0; },
-    [] {},  [](int) {},       [] {},            [](int, int) {},
-};
-
 using Bytes = std::vector<unsigned char>;
 
 // A working font buffer with a few helpers to fill it.
@@ -104,7 +99,7 @@ constexpr Fixture FIXTURES[] = {{"blank.pxt", blank_font}, {"varied.pxt", varied
 class FontFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    px_set_backend(&NULL_BACKEND);
+    px_set_backend(&PX_NULL_BACKEND);
     PX_SETMODE(18);
     PXT_RESET_FONTS();
     set_globals(0, 0);

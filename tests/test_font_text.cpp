@@ -14,11 +14,6 @@
 
 namespace {
 
-const PX_BACKEND NULL_BACKEND = {
-    "null", [] { return 1; }, [] { return 1; }, [] { return 1; }, [] { return 0; },
-    [] {},  [](int) {},       [] {},            [](int, int) {},
-};
-
 using Bytes = std::vector<unsigned char>;
 
 // A font image as a file holds it: header, then 96 records of row_bytes x rows.
@@ -80,7 +75,7 @@ void print(const std::string& s) { PXT_PRINT(s.data(), int(s.size())); }
 class FontText : public ::testing::Test {
  protected:
   void SetUp() override {
-    px_set_backend(&NULL_BACKEND);
+    px_set_backend(&PX_NULL_BACKEND);
     PX_SETMODE(18);
     PX_SETCOLOR(5);
     PXT_RESET_FONTS();

@@ -38,11 +38,6 @@ inline Bytes concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-// A picture-less display, so drawing works on the library's framebuffer alone.
-inline const PX_BACKEND PXR_NULL_BACKEND = {
-    "null", [] { return 1; }, [] { return 1; }, [] { return 1; }, [] { return 0; },
-    [] {},  [](int) {},       [] {},            [](int, int) {},
-};
 
 // A library file in a fresh folder, opened by name; closed at the end.
 struct OpenLibrary {
@@ -59,7 +54,7 @@ struct OpenLibrary {
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    px_set_backend(&PXR_NULL_BACKEND);
+    px_set_backend(&PX_NULL_BACKEND);
     PX_SETMODE(18);
   }
   void TearDown() override {

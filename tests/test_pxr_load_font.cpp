@@ -34,7 +34,7 @@ class LoadFont : public ::testing::Test {
   TempDir dir;
   std::optional<ScopedEnv> env;
   void SetUp() override {
-    px_set_backend(&PXR_NULL_BACKEND);
+    px_set_backend(&PX_NULL_BACKEND);
     OLD_MODE = 3;
   }
   void TearDown() override { px_set_backend(nullptr); }

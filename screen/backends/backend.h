@@ -19,6 +19,7 @@ const PX_BACKEND& px_backend();
 
 extern const PX_BACKEND PX_SDL_BACKEND;
 extern const PX_BACKEND PX_SCRIPT_BACKEND;
+extern const PX_BACKEND PX_NULL_BACKEND;   // shows nothing, never waits (tools, tests)
 
 // Tests install a table of their own; nullptr goes back to the default choice.
 void px_set_backend(const PX_BACKEND* backend);
