@@ -23,12 +23,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-int yes() { return 1; }
-int opened() { return 0; }
-void nothing() {}
-void no_ticks(int) {}
-void no_warp(int, int) {}
-const PX_BACKEND OFFLINE = {"offline", yes, yes, yes, opened, nothing, no_ticks, nothing, no_warp};
 
 constexpr int SENTINEL = 13;   // a colour the artwork never uses
 
@@ -46,7 +40,7 @@ class PxrArt : public ::testing::Test {
     const char* was = std::getenv("PXT_EDIT_PXR");
     saved_pxr = was ? std::optional<std::string>(was) : std::nullopt;
     setenv("PXT_EDIT_PXR", build_path("PXT_EDIT.PXR").c_str(), 1);
-    px_set_backend(&OFFLINE);
+    px_set_backend(&PX_NULL_BACKEND);
     PX_SETMODE(18);
     PX_PALETTE(6, 15);   // as at start-up: colour 6 shows white
   }
