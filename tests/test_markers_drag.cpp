@@ -248,6 +248,13 @@ TEST(MarkerDrag, LeavingASharedLineRepaintsItInTheOtherMarkersColour) {
       {"maximum height leaves height and drop: the drop's colour wins", true,
        ruler_press(COL, h_line_y(30), "") + ruler_press(COL, h_line_y(30), "", COL, h_line_y(32)),
        H_PROBE_X, h_line_y(30), 12, H_PROBE_X, h_line_y(32), 14},
+      {"character height leaves maximum and drop: the drop's colour wins", true,
+       ruler_press(COL, h_line_y(30), "", COL, h_line_y(28)),
+       H_PROBE_X, h_line_y(30), 12, H_PROBE_X, h_line_y(28), 10},
+      {"drop leaves height and maximum: the character's colour wins", true,
+       ruler_press(COL, h_line_y(30), "") + ruler_press(COL, h_line_y(30), "") +
+           ruler_press(COL, h_line_y(30), "", COL, h_line_y(28)),
+       H_PROBE_X, h_line_y(30), 10, H_PROBE_X, h_line_y(28), 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
