@@ -112,9 +112,12 @@ void PXT_PRINT(const char* s, int n) {
   const char* copy = reinterpret_cast<const char*>(text.data());
 
   int y = y0 + FONT_DROP;
-  // A string with nothing to draw leaves the cursor where it was.
+  // A string without a printable byte leaves the cursor where it was; one of
+  // zero-width glyphs still shifts, as half of W - 1 = -1 rounds down to -1.
+  bool printable = false;
+  for_each_glyph(text.data(), n, [&](int) { printable = true; });
   const int w = PXT_WIDTH(copy, n);
-  if (FONT_XJUST >= 0 && w > 0) x -= floor_div2((FONT_XJUST + 1) * (w - 1));
+  if (FONT_XJUST >= 0 && printable) x -= floor_div2((FONT_XJUST + 1) * (w - 1));
   if (FONT_YJUST >= 0) {
     const int h = PXT_HEIGHT(copy, n);
     if (h > 0) y += floor_div2((FONT_YJUST + 1) * (h - FONT_DROP - 1));

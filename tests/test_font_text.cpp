@@ -39,13 +39,15 @@ struct Image {
 };
 
 // The standard test font: A 5x7, B 3x4, C 4x2, j 2x6 with 2 rows below the base
-// line; A has no blank bottom row, so the drop is 0.
+// line, and | of width 0 with one inked row; A has no blank bottom row, so the
+// drop is 0.
 Image letters() {
   Image im(2, 8);
   im.block('A', 5, 7);
   im.block('B', 3, 4);
   im.block('C', 4, 2);
   im.block('j', 2, 6);
+  im.glyph('|', 0, {{0x80}});
   return im;
 }
 
@@ -253,6 +255,9 @@ TEST_F(FontText, JustificationPlacesTheTextAroundTheCursor) {
       {"top of the tallest on the cursor row", -1, 1, "AB", {200, 207, 100, 106, 47}, 208},
       {"above the base line centred", -1, 0, "AB", {200, 207, 97, 103, 47}, 208},
       {"(255, 1) is (-1, 1)", 255, 1, "AB", {200, 207, 100, 106, 47}, 208},
+      // Width 0: W - 1 is -1, and half of it rounded down is -1, not 0.
+      {"right, zero width", 1, -1, "|", {201, 201, 100, 100, 1}, 201},
+      {"centred, zero width", 0, -1, "|", {201, 201, 100, 100, 1}, 201},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
