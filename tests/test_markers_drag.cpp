@@ -137,7 +137,7 @@ TEST(MarkerDrag, PressAndReleaseWithoutMovingChangesNothing) {
   struct Case {
     const char* what;
     int x, y;
-    int line_x, line_y;   // the grabbed marker's line: a column or a row, -1 for the other
+    int line_x, line_y;   // the grabbed marker's line: a column or a row, -1 for the other (both: none)
   } cases[] = {
       {"character width, 3 left", v_line_x(BLANK_W) - 3, WIDTH_RULER_Y, v_line_x(BLANK_W), -1},
       {"character width, 1 left", v_line_x(BLANK_W) - 1, WIDTH_RULER_Y, v_line_x(BLANK_W), -1},
@@ -146,6 +146,9 @@ TEST(MarkerDrag, PressAndReleaseWithoutMovingChangesNothing) {
       {"character height, 3 below", HEIGHT_RULER_X, h_line_y(BLANK_H) + 3, -1, h_line_y(BLANK_H)},
       {"maximum height, 3 above", HEIGHT_RULER_X, h_line_y(BLANK_MAX_Y) - 3, -1, h_line_y(BLANK_MAX_Y)},
       {"drop, 1 below", HEIGHT_RULER_X, h_line_y(BLANK_DROP) + 1, -1, h_line_y(BLANK_DROP)},
+      // No marker within reach: nothing at all is drawn.
+      {"width ruler, away from both", v_line_x(40), WIDTH_RULER_Y, -1, -1},
+      {"height ruler, away from all three", HEIGHT_RULER_X, h_line_y(12), -1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
