@@ -86,8 +86,15 @@ TEST_F(PcxPictureTest, WidthNotAMultipleOfEight) {
     fill5();
     PcxPicture p = picture(w, 2);
     for (auto& px : p.pixels) px = 15;
-    // Stray bits right of the width in the file do not show either.
+    // Stray bits right of the width in the file do not show either: every
+    // bit of both scan lines is set, padding included.
     Bytes file = pcx_file(p);
+    const int B = file[66] | file[67] << 8;
+    file.resize(128);
+    for (int y = 0; y < 2; y++) {
+      const Bytes enc = pcx_encode_line(Bytes(size_t(4 * B), 0xFF));
+      file.insert(file.end(), enc.begin(), enc.end());
+    }
     ASSERT_EQ(display(file, 0, 10), 0);
     const int padded = (w + 7) / 8 * 8;
     std::string want(size_t(w), 'F');
