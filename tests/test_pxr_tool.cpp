@@ -474,6 +474,19 @@ TEST(PxrTool, ListEscapesUnprintableNames) {
   ASSERT_EQ(l.status, 0) << l.err;
   EXPECT_EQ(l.out.find('\x1b'), std::string::npos);
   EXPECT_NE(l.out.find("\\x1b[2J\\x7f"), std::string::npos) << l.out;
+
+  // Nor in the report of a damaged entry.
+  Bytes cut = entry("\x1b[2J", 2, {1, 2, 3});
+  cut.pop_back();
+  write_file(d / "cut.pxr", cut);
+  const std::vector<std::string> commands[] = {{"list", "cut.pxr"}, {"extract", "cut.pxr", "x"}};
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    RunResult r = pxr(args, d.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\\x1b[2J"), std::string::npos) << r.err;
+  }
 }
 
 TEST(PxrTool, DamagedLibrariesAreReportedAfterTheGoodEntries) {

@@ -73,7 +73,7 @@ bool walk_library(const Bytes& lib, std::vector<Entry>& entries, std::string& er
     e.width = h[20] | h[21] << 8;
     e.data_offset = pos + PXR_HEAD_SIZE;
     if (e.length > lib.size() - e.data_offset) {
-      err = "entry " + e.name + " at offset " + std::to_string(pos) + " claims " +
+      err = "entry " + printable_name(e.name) + " at offset " + std::to_string(pos) + " claims " +
             std::to_string(e.length) + " bytes, more than the file holds";
       return false;
     }
