@@ -240,6 +240,78 @@ TEST(EditorKeys, ACharacterIsChosenOnceAndOtherKeysDoNothing) {
   EXPECT_EQ(dot(b2, 0, 38), 2);
 }
 
+// The last key handled stays refused even after the control panel changed the character.
+TEST(EditorKeys, TheLastKeyHandledIsRefusedAfterThePanelMovedOn) {
+  TempDir d;
+  const std::string next = "click 110 356\ntick 2\n";
+  const RunResult r = run_editor(d.path, "tick 2\nkey B\ntick 2\n" + next +  // B, then next: C
+                                             "key B\ntick 2\n" + paint(1, 30) +    // B again: still C
+                                             "key D\ntick 2\nkey B\ntick 2\n" + paint(2, 30) + "key esc\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  FontFile want = blank_saved();
+  ink(want, 'C', 1, 30, 24);
+  ink(want, 'B', 2, 30, 24);
+  EXPECT_EQ(read_file(d / "a.out"), want.bytes);
+}
+
+// One pass takes the key typed before it, then the pointer, then the buttons, and
+// reads the next key last: what happens at one moment lands in that order.
+TEST(EditorLoop, EventsOfOneMomentAreTakenInThePassOrder) {
+  struct Case {
+    const char* what;
+    std::string moment;  // typed and pressed at the same moment
+    int painted;         // the character the press paints on
+  };
+  const Case cases[] = {
+      {"a key with a press: the press paints the character shown before", "key B\nclick " + at(3, 30) + "\n", 'A'},
+      {"a press with a key: the same", "click " + at(3, 30) + "\nkey B\n", 'A'},
+      {"Esc with a press: the press is handled before the run ends", "key esc\nclick " + at(3, 30) + "\n", 'A'},
+      {"a key a moment before the press: the press paints the new character",
+       "key B\ntick\nclick " + at(3, 30) + "\n", 'B'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    const RunResult r = run_editor(d.path, "tick 2\n" + c.moment + "tick 3\nkey esc\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    FontFile want = blank_saved();
+    ink(want, c.painted, 3, 30, 24);
+    EXPECT_EQ(read_file(d / "a.out"), want.bytes);
+  }
+}
+
+// The pointer's shape and readout are brought up to date before a press is handled,
+// and the main loop stands still while the drag runs.
+TEST(EditorLoop, APressFromOffTheGridDragsWithTheGunsightAndThePressedCellShown) {
+  TempDir d;
+  const RunResult r = run_editor(d.path, "tick 2\nmove 10 10\ntick 2\nmove " + at(17, 30) + "\npress\ntick 3\nmove " +
+                                             at(30, 30) + "\ntick 3\nscreenshot held.png\nrelease\ntick 3\n"
+                                             "screenshot after.png\nkey esc\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  FontFile want = blank_saved();
+  ink(want, 'A', 17, 30, 24);
+  ink(want, 'A', 30, 30, 24);
+  EXPECT_EQ(read_file(d / "a.out"), want.bytes);
+
+  const Shot held = read_png(d / "held.png"), after = read_png(d / "after.png");
+  const int x = cell_x(30), y = cell_y(30);
+  EXPECT_EQ(held.at(x - GUN_HSX + 1, y), 15) << "the gunsight's ring";
+  EXPECT_EQ(held.at(x, y - GUN_HSY), 15) << "the gunsight's cross hair";
+  editor_test::UiScreen ui;
+  ASSERT_TRUE(ui.ok);
+  struct Readout {
+    const Shot& shot;
+    const char* line1;
+    const char* line2;
+  };
+  for (const Readout& o : {Readout{held, "X Loc: 17", "Y Loc: 17"}, Readout{after, "X Loc: 30", "Y Loc: 17"}}) {
+    SCOPED_TRACE(o.line1);
+    const int h = PXT_HEIGHT(o.line1, 9), dr = PXT_DROP();
+    const Rect area = {560, 560 + PXT_WIDTH(o.line1, 9), 28, 28 + 2 * (h + dr)};
+    EXPECT_EQ(region(o.shot, area), reference(area, 1, {{560, 28, 15, o.line1}, {560, 29 + h + dr, 15, o.line2}}));
+  }
+}
+
 TEST(EditorKeys, OtherKeysLeaveTheScreenAsItWas) {
   TempDir d;
   const RunResult r = run_editor(
