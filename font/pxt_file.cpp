@@ -182,34 +182,50 @@ int write_all(FILE* f, const std::vector<unsigned char>& bytes) {
   return PXT_WRITE_OK;
 }
 
+// Where a save goes: the target (a link followed), what stood there, and an
+// open temporary file beside it.
+struct SaveTarget {
+  std::string target, temp;
+  struct stat st {};
+  bool exists = false;
+  int fd = -1;
+};
+
+// PXT_WRITE_OK with t.fd open on a fresh temporary file carrying the target's
+// permission bits (and owner, where we may); else the failure, nothing left behind.
+int open_temp(const char* filename, bool must_be_new, SaveTarget& t) {
+  if (filename == nullptr || *filename == '\0') return PXT_WRITE_CREATE;
+  t.target = resolve_target(filename);
+  t.exists = stat(t.target.c_str(), &t.st) == 0;
+  if (t.exists && must_be_new) return PXT_WRITE_EXISTS;
+  // What "wb" could not open is not replaced either: a folder, a read-only file.
+  if (t.exists && (!S_ISREG(t.st.st_mode) || access(t.target.c_str(), W_OK) != 0)) return PXT_WRITE_CREATE;
+  const mode_t mode = t.exists ? (t.st.st_mode & 07777) : default_mode();
+
+  const std::filesystem::path path(t.target);
+  const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+  t.temp = (std::filesystem::path(dir) / ("." + path.filename().string() + ".XXXXXX")).string();
+  t.fd = mkstemp(t.temp.data());
+  if (t.fd < 0) return PXT_WRITE_CREATE;
+  if (t.exists) (void)!fchown(t.fd, t.st.st_uid, t.st.st_gid);
+  if (fchmod(t.fd, mode) != 0) {
+    close(t.fd);
+    t.fd = -1;
+    unlink(t.temp.c_str());
+    return PXT_WRITE_CREATE;
+  }
+  return PXT_WRITE_OK;
+}
+
 }  // namespace
 
 int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& bytes, bool must_be_new) {
-  if (filename == nullptr || *filename == '\0') return PXT_WRITE_CREATE;
-  const std::string target = resolve_target(filename);
-  struct stat st {};
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if (exists && must_be_new) return PXT_WRITE_EXISTS;
-  // What "wb" could not open is not replaced either: a folder, a read-only file.
-  if (exists && (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0)) return PXT_WRITE_CREATE;
-  const mode_t mode = exists ? (st.st_mode & 07777) : default_mode();
-
-  const std::filesystem::path path(target);
-  const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
-  std::string temp = (std::filesystem::path(dir) / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return PXT_WRITE_CREATE;
-  // The owner is kept too where we may (our own file, or as root).
-  if (exists) (void)!fchown(fd, st.st_uid, st.st_gid);
-  if (fchmod(fd, mode) != 0) {
-    close(fd);
-    unlink(temp.c_str());
-    return PXT_WRITE_CREATE;
-  }
-  FILE* f = fdopen(fd, "wb");
+  SaveTarget t;
+  if (const int rv = open_temp(filename, must_be_new, t); rv != PXT_WRITE_OK) return rv;
+  FILE* f = fdopen(t.fd, "wb");
   if (f == nullptr) {
-    close(fd);
-    unlink(temp.c_str());
+    close(t.fd);
+    unlink(t.temp.c_str());
     return PXT_WRITE_CREATE;
   }
   int rv;
@@ -218,11 +234,11 @@ int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& byt
     rv = write_all(f, bytes);
     if (std::fclose(f) != 0 && rv == PXT_WRITE_OK) rv = PXT_WRITE_SHORT;
   }
-  if (rv == PXT_WRITE_OK) rv = install(temp, target, must_be_new);
+  if (rv == PXT_WRITE_OK) rv = install(t.temp, t.target, must_be_new);
   // The file is synced before the rename, so a crash leaves the old font or
   // the new one, each whole; the directory itself is not synced (it costs
   // several times the whole save).
-  if (rv != PXT_WRITE_OK) unlink(temp.c_str());
+  if (rv != PXT_WRITE_OK) unlink(t.temp.c_str());
   return rv;
 }
 
@@ -262,7 +278,15 @@ int LOAD_PXT(char* filename, unsigned char* font_buffer) {
 void SAVE_PXT(const char* filename, unsigned char* font_buffer) {
   std::string warning;
   const std::vector<unsigned char> bytes = PXT_ENCODE(font_buffer, MAX_X, MAX_Y, &warning);
-  if (bytes.empty()) ERROR("Unable to calloc the save file\n");
+  if (bytes.empty()) {
+    // The output is opened before the record buffer is sized, so an output
+    // that cannot be made is reported first; an old file is left as it is.
+    SaveTarget t;
+    if (open_temp(filename, false, t) != PXT_WRITE_OK) ERROR("Unable to create output file\n");
+    close(t.fd);
+    unlink(t.temp.c_str());
+    ERROR("Unable to calloc the save file\n");
+  }
   if (!warning.empty()) std::fputs(warning.c_str(), stderr);
   // From here on the buffer's header holds the file's values, not 8 and 48.
   font_buffer[0] = bytes[0];

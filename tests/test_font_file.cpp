@@ -490,6 +490,12 @@ TEST_F(FontFileDeathTest, FailedSaveLeavesTheOldFile) {
        "Size mismatch in save_pxt\n"},
       {"font height 0", [](const fs::path& d) { return (d / "out.pxt").string(); }, 0, 0,
        "Unable to calloc the save file\n"},
+      // The output is opened before the record buffer is sized.
+      {"font height 0, no such folder", [](const fs::path& d) { return (d / "nowhere" / "out.pxt").string(); }, 0,
+       0, "Unable to create output file\n"},
+      {"font height 0, target is a folder",
+       [](const fs::path& d) { fs::create_directory(d / "out.pxt"); return (d / "out.pxt").string(); }, 0, 0,
+       "Unable to create output file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
