@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -401,6 +402,49 @@ TEST(EditorPaint, DragsToggleExactlyTheCellsVisitedAtEachTick) {
       EXPECT_EQ(dot(s, j, 30), set ? 2 : 8) << "column " << j;
       EXPECT_EQ(actual(s, j, 30), set ? 2 : 8) << "column " << j;
     }
+  }
+}
+
+// Drags up and down a column, and back onto cells already visited, rest on a cell
+// for several ticks: every cell under the pointer at a tick is painted, dot and
+// actual-size pixel, and nothing else.
+TEST(EditorPaint, DragsAlongColumnsAndBackPaintEveryCellVisited) {
+  using Cell = std::array<int, 2>;  // column, row
+  struct Case {
+    const char* what;
+    std::vector<Cell> before;   // set before the drag
+    std::vector<Cell> visited;  // under the pointer at successive ticks (pairs repeat to rest)
+    std::vector<Cell> after;    // set afterwards, in the region columns 0..12, rows 24..47
+  };
+  const Case cases[] = {
+      {"down a column and back up", {}, {{5, 30}, {5, 31}, {5, 32}, {5, 31}, {5, 30}}, {{5, 30}, {5, 31}, {5, 32}}},
+      {"away and back, resting", {}, {{5, 30}, {5, 30}, {9, 40}, {9, 40}, {5, 30}, {5, 29}},
+       {{5, 30}, {9, 40}, {5, 29}}},
+      {"erase a column, back over erased cells", {{7, 25}, {7, 26}, {7, 27}, {8, 26}},
+       {{7, 25}, {7, 26}, {7, 25}, {7, 26}, {7, 27}}, {{8, 26}}},
+      {"erase diagonally, then rest on a clear cell", {{1, 44}, {2, 45}, {3, 46}},
+       {{1, 44}, {2, 45}, {12, 47}, {12, 47}, {12, 47}}, {{3, 46}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    std::string script = "tick 2\n";
+    for (const Cell& p : c.before) script += paint(p[0], p[1]);
+    script += "move " + at(c.visited[0][0], c.visited[0][1]) + "\npress\n";
+    for (size_t k = 1; k < c.visited.size(); k++) script += "tick\nmove " + at(c.visited[k][0], c.visited[k][1]) + "\n";
+    script += "tick\nmove " + at(40, 24) + "\nrelease\ntick 2\nmove 630 470\ntick 2\nscreenshot s.png\nkey esc\n";
+    const RunResult r = run_editor(d.path, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    FontFile want = blank_saved();
+    for (const Cell& p : c.after) ink(want, 'A', p[0], p[1], 24);
+    EXPECT_EQ(read_file(d / "a.out"), want.bytes);
+    const Shot s = read_png(d / "s.png");
+    for (int i = 24; i < 48; i++)
+      for (int j = 0; j <= 12; j++) {
+        const bool set = std::find(c.after.begin(), c.after.end(), Cell{j, i}) != c.after.end();
+        EXPECT_EQ(dot(s, j, i), set ? 2 : 8) << "dot " << j << "," << i;
+        EXPECT_EQ(actual(s, j, i), set ? 2 : 8) << "actual-size pixel " << j << "," << i;
+      }
   }
 }
 
