@@ -113,32 +113,33 @@ int outcode(int64_t x, int64_t y) {
   return code;
 }
 
+// num / den to the nearest whole number, halves away from zero; den is not 0.
+int64_t nearest(wide num, wide den) {
+  if (den < 0) num = -num, den = -den;
+  const wide q = num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den));
+  return int64_t(q);
+}
+
 // Cuts the line where it crosses the clip limits (Cohen-Sutherland, integer
-// arithmetic). False when nothing of it lies inside.
+// arithmetic). Every crossing is taken on the line as given, never on one
+// already cut, so rounding cannot pile up and tilt a steep line off a corner.
+// False when nothing of it lies inside.
 bool clip_line(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
+  const int64_t ax = x0, ay = y0, dx = x1 - x0, dy = y1 - y0;
   int c0 = outcode(x0, y0), c1 = outcode(x1, y1);
-  // Each cut puts an end on a limit; rounding may leave it just outside another,
-  // so a few rounds suffice and anything left outside after them is dropped.
-  for (int round = 0; round < 8; round++) {
+  // Each end is cut at most once per axis, and a cut only moves it inwards.
+  for (int round = 0; round < 4; round++) {
     if ((c0 | c1) == 0) return true;
     if (c0 & c1) return false;
     const bool first = c0 != 0;
     const int code = first ? c0 : c1;
-    const int64_t ox = first ? x0 : x1, oy = first ? y0 : y1;
-    const int64_t dx = x1 - x0, dy = y1 - y0;
-    int64_t x = ox, y = oy;
-    if (code & ABOVE) {
-      y = g.clip_miny;
-      x = x0 + int64_t(wide(dx) * (y - y0) / dy);
-    } else if (code & BELOW) {
-      y = g.clip_maxy;
-      x = x0 + int64_t(wide(dx) * (y - y0) / dy);
-    } else if (code & LEFT) {
-      x = g.clip_minx;
-      y = y0 + int64_t(wide(dy) * (x - x0) / dx);
+    int64_t x, y;
+    if (code & (ABOVE | BELOW)) {
+      y = (code & ABOVE) ? g.clip_miny : g.clip_maxy;
+      x = ax + nearest(wide(dx) * (y - ay), dy);
     } else {
-      x = g.clip_maxx;
-      y = y0 + int64_t(wide(dy) * (x - x0) / dx);
+      x = (code & LEFT) ? g.clip_minx : g.clip_maxx;
+      y = ay + nearest(wide(dy) * (x - ax), dx);
     }
     if (first) {
       x0 = x, y0 = y, c0 = outcode(x0, y0);

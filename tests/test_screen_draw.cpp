@@ -242,6 +242,47 @@ TEST_F(PxScreen, DrawClipsToTheLimitsAndStillMovesTheCursor) {
   }
 }
 
+// A line cut at two limits (through a corner of the screen) is still the line
+// it was: every crossing is taken on the line as given, so rounding the first
+// cut cannot tilt the second one off the screen or away from the line.
+TEST_F(PxScreen, DrawClippedAtTwoLimitsStaysOnItsLine) {
+  struct Case { int x0, y0, x1, y1; };
+  const Case cases[] = {
+      {-187, -318, 189, 1283},   // steep, in at the lower left corner
+      {1143, 403, -420, 214},    // shallow, across from right to left
+      {777, -2555, 92, 2390},    // steep, top to bottom
+      {934, 2570, -927, -2076},
+      {174, 1455, 147, -2428},
+      {-5, -5, 2, 2},
+  };
+  for (const Case& c : cases) {
+    PX_ERASE();
+    PX_SETCOLOR(3);
+    PX_MOVE(c.x0, c.y0);
+    PX_DRAW(c.x1, c.y1);
+    const Points got = pixels_of(3);
+    const Points line = c.y1 < c.y0 ? stepped_line(c.x1, c.y1, c.x0, c.y0, 0xFFFF)
+                                    : stepped_line(c.x0, c.y0, c.x1, c.y1, 0xFFFF);
+    SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1);
+    ASSERT_FALSE(line.empty());
+    EXPECT_FALSE(got.empty()) << "the part on the screen was dropped";
+    // Drawn from a rounded crossing the pixels may shift by one, never more.
+    for (auto [x, y] : got) {
+      bool near = false;
+      for (int ddx = -1; ddx <= 1; ddx++)
+        for (int ddy = -1; ddy <= 1; ddy++) near = near || line.count({x + ddx, y + ddy}) > 0;
+      EXPECT_TRUE(near) << "pixel " << x << "," << y << " is off the line";
+    }
+    const auto span = [](const Points& p, bool by_x) {
+      int lo = 1 << 30, hi = -1;
+      for (auto [x, y] : p) lo = std::min(lo, by_x ? x : y), hi = std::max(hi, by_x ? x : y);
+      return hi - lo;
+    };
+    const bool x_major = std::abs(c.x1 - c.x0) >= std::abs(c.y1 - c.y0);
+    EXPECT_LE(std::abs(span(got, x_major) - span(line, x_major)), 1);
+  }
+}
+
 TEST_F(PxScreen, DrawAcrossTheWholeIntRange) {
   PX_SETCOLOR(13);
   PX_MOVE(INT_MIN, INT_MIN);
