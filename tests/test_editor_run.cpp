@@ -189,6 +189,18 @@ TEST(EditorScreen, ReadoutFollowsThePointerAndReadsAngleBracketsOffTheGrid) {
   }
 }
 
+// Start-up counts cell (1, 1) as shown: a pointer there from the start draws no readout
+// until it moves to another cell.
+TEST(EditorScreen, ReadoutStaysEmptyWhileThePointerStartsInCellOneOne) {
+  TempDir d;
+  const RunResult r = run_editor(d.path, "move " + at(1, 1) + "\ntick 3\nscreenshot still.png\nmove " + at(2, 1) +
+                                             "\ntick 2\nscreenshot moved.png\nkey esc\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Rect readout = {560, 639, 20, 56};  // above the grid's frame
+  EXPECT_EQ(editor_test::count_color(region(read_png(d / "still.png"), readout), 1), 80 * 37);
+  EXPECT_GT(editor_test::count_color(region(read_png(d / "moved.png"), readout), 15), 0);
+}
+
 // The pointer is the gunsight over the grid (its edge lines included) and the arrow elsewhere.
 TEST(EditorScreen, PointerShapeFollowsTheGridBorder) {
   struct Case {
