@@ -129,6 +129,24 @@ int scan_code_of(SDL_Scancode s) {
   }
 }
 
+// The keypad's cursor and editing keys, which are those keys while Num Lock is
+// off (with it on, their digits arrive as text).
+int keypad_scan_code_of(SDL_Scancode s) {
+  switch (s) {
+    case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_KP_2: return 0x50;
+    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_KP_7: return 0x47;
+    case SDL_SCANCODE_KP_1: return 0x4F;
+    case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_KP_3: return 0x51;
+    case SDL_SCANCODE_KP_0: return 0x52;
+    case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    default: return 0;
+  }
+}
+
 void key_down(const SDL_KeyboardEvent& k) {
   const SDL_Keycode sym = k.keysym.sym;
   const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
@@ -143,7 +161,9 @@ void key_down(const SDL_KeyboardEvent& k) {
   if (enter) return px_key_typed(13, 0);
   if (sym == SDLK_TAB) return px_key_typed(9, 0);
   if (sym == SDLK_BACKSPACE) return px_key_typed(8, 0);
-  if (const int scan = scan_code_of(k.keysym.scancode)) px_key_typed(0, uint8_t(scan));
+  if (const int scan = scan_code_of(k.keysym.scancode)) return px_key_typed(0, uint8_t(scan));
+  if (!(k.keysym.mod & KMOD_NUM))
+    if (const int scan = keypad_scan_code_of(k.keysym.scancode)) px_key_typed(0, uint8_t(scan));
 }
 
 // Characters come as UTF-8; the program's keys are the printable ASCII ones.

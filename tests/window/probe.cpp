@@ -240,6 +240,8 @@ void check_keys() {
       {"Return", 13, 0},   {"Tab", 9, 0},       {"BackSpace", 8, 0}, {"F1", 0, 0x3B},
       {"F10", 0, 0x44},    {"F12", 0, 0x86},    {"Up", 0, 0x48},     {"Left", 0, 0x4B},
       {"Next", 0, 0x51},   {"Delete", 0, 0x53},
+      // The keypad's cursor keys with Num Lock off, as on a PC keyboard.
+      {"KP_Up", 0, 0x48},  {"KP_Home", 0, 0x47}, {"KP_Delete", 0, 0x53},
   };
   for (const Case& c : cases) {
     drain_keys();
