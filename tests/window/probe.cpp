@@ -270,6 +270,17 @@ void check_fullscreen(const Place& p) {
   check(!k && !a, "Alt+Enter again is no key");
 }
 
+// The clock ticks 1193182 / 65536 times a second: 19 waits end 18 to 19 tick
+// periods (0.99 to 1.04 s) later. The bounds are loose, so a busy machine
+// cannot fail this; a clock at another rate (vsync, milliseconds) does.
+void check_tick_rate() {
+  PX_WAITFOR(1);
+  const auto t0 = Clock::now();
+  for (int i = 0; i < 19; i++) PX_WAITFOR(1);
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  check(s > 0.95 && s < 3.0, "19 ticks take about 1.04 s: " + std::to_string(s) + " s");
+}
+
 void check_close() {
   std::raise(SIGTERM);
   check(wait_until([] { return PX_CLOSED() == 1; }), "SIGTERM asks the run to stop");
@@ -354,6 +365,7 @@ int main(int argc, char** argv) {
   check_resized(p);
   if (focused) check_keys();
   check_fullscreen(p);
+  check_tick_rate();
   check_close();
   PX_SETMODE(3);
   check(capture("xdotool search --name '^PXT_EDIT$'").empty(), "back to text mode closes the window");
