@@ -11,6 +11,7 @@
 #include "editor/editor.h"
 #include "tests/editor_support.h"
 #include "tests/harness.h"
+#include "tests/panel_fixtures.h"
 
 namespace {
 
@@ -477,6 +478,45 @@ TEST(EditorPaint, RightButtonChangesNothing) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_png(d / "before.png").index, read_png(d / "after.png").index);
   EXPECT_EQ(read_file(d / "a.out"), blank_saved().bytes);
+}
+
+// The ruler regions end where their bounds say: a press just inside takes the marker
+// there (palette entry 15 shows its colour while held), one just outside does nothing.
+TEST(EditorDispatch, RulerPressesTakeMarkersOnlyInsideTheirRegions) {
+  // Markers on the regions' edges: 'A' 0 by 0 puts its lines on the grid's left and
+  // bottom edges, a '~' 64 by 48 puts the maximums on its right and top edges.
+  FontFile in(9, 48, 9, 10);
+  in.size('A', 0, 0);
+  in.size('~', 64, 48);
+  struct Case {
+    int x, y;
+    int shown;  // what entry 15 shows while the button is held
+    const char* what;
+  };
+  const Case cases[] = {
+      {177, 400, 10, "width ruler, left end: the character's width"},
+      {176, 400, 15, "left of the width ruler"},
+      {625, 400, 14, "width ruler, right end: the maximum width"},
+      {626, 400, 15, "right of the width ruler"},
+      {177, 404, 10, "width ruler, bottom row"},
+      {177, 405, 15, "below the width ruler"},
+      {167, 60, 14, "height ruler, left column, top: the maximum height"},
+      {166, 60, 15, "left of the height ruler"},
+      {175, 63, 14, "height ruler, right column"},
+      {171, 59, 15, "above the height ruler"},
+      {171, 396, 10, "height ruler, bottom: the character's height"},
+      {171, 397, 15, "below the height ruler"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    write_file(d / "in.pxt", in.bytes);
+    const std::string xy = std::to_string(c.x) + " " + std::to_string(c.y);
+    const RunResult r = run_editor(d.path, "tick 3\nmove " + xy + "\npress\ntick 2\nscreenshot held.png\nrelease\ntick 2\nkey esc\n",
+                                   {"in.pxt", "out.pxt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(fixtures::shown_as(read_png(d / "held.png")), c.shown);
+  }
 }
 
 TEST(EditorPaint, PressesOutsideTheGridAndPanelsPaintNothing) {
