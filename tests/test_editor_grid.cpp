@@ -2,6 +2,7 @@
 // cell, the bit helpers, a press without a drag, and the pointer shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -120,6 +121,41 @@ TEST_F(Grid, ActualSizeWindowIsFilledAndFramed) {
       {80, 113, 0, "bottom shadow"},
       {80, 114, 1, "below the shadow"},
   });
+}
+
+// Every pixel around each of the editor's windows: border rings light on the top and
+// left, dark on the bottom and right (dark where the two meet), a black interior and a
+// black band 2 x border wide beyond the rings on the right and below, nothing else.
+TEST_F(Grid, OpenWindowDrawsRingsCornersAndShadowBandsForEveryWindow) {
+  struct Case {
+    int left, upper, x_dist, y_dist, border;
+    const char* what;
+  };
+  const Case cases[] = {
+      {176, 60, 448, 336, 3, "grid"},
+      {56, 60, 63, 47, 2, "actual-size window"},
+      {52, 122, 54, 72, 2, "status panel"},
+      {38, 296, 99, 99, 2, "control panel"},
+      {300, 420, 5, 3, 1, "one ring"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PX_SETCOLOR(1);
+    PX_RECT(0, 639, 0, 479);
+    OPEN_WINDOW(c.left, c.upper, c.x_dist, c.y_dist, c.border);
+    const int right = c.left + c.x_dist, bottom = c.upper + c.y_dist, band = 3 * c.border;
+    for (int y = c.upper - c.border - 2; y <= bottom + band + 2; y++)
+      for (int x = c.left - c.border - 2; x <= right + band + 2; x++) {
+        // Ring r is the outline of the interior grown by r pixels.
+        const int r = std::max({c.left - x, c.upper - y, x - right, y - bottom});
+        int want = 1;
+        if (r >= 1 && r <= c.border && x >= c.left - r && x <= right + r && y >= c.upper - r && y <= bottom + r)
+          want = (x == right + r || y == bottom + r) ? 3 : 11;
+        else if (x >= c.left && x <= right + band && y >= c.upper && y <= bottom + band)
+          want = 0;
+        ASSERT_EQ(PX_GETPIXEL(x, y), want) << "at " << x << "," << y;
+      }
+  }
 }
 
 TEST_F(Grid, OpenWindowKeepsTheCurrentColour) {
