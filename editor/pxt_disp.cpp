@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdarg>
 #include <cstdio>
 
 PIXEL GRID[49][65];
@@ -29,10 +30,12 @@ int cell_column(int x) { return std::clamp((x - GRID_LEFT) / PITCH, 0, 63); }
 int cell_row(int y) { return std::clamp((y - GRID_TOP) / PITCH, 0, 47); }
 
 // Formats one status line; the buffer is long enough for any int.
-template <typename... Args>
-std::array<char, 32> line(const char* format, Args... args) {
+[[gnu::format(printf, 1, 2)]] std::array<char, 32> line(const char* format, ...) {
   std::array<char, 32> s{};
-  std::snprintf(s.data(), s.size(), format, args...);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(s.data(), s.size(), format, args);
+  va_end(args);
   return s;
 }
 

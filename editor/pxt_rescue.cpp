@@ -17,7 +17,12 @@ constexpr int MAX_TRIES = 100;  // "<base>.rescue", then ".rescue.1" .. ".rescue
 // name, PXT_WRITE_CREATE when the folder takes no new file.
 int write_series(const std::string& base, const std::vector<unsigned char>& bytes, std::string* name) {
   for (int n = 0; n < MAX_TRIES; n++) {
-    *name = base + ".rescue" + (n == 0 ? std::string() : "." + std::to_string(n));
+    *name = base;
+    *name += ".rescue";
+    if (n > 0) {
+      *name += '.';
+      *name += std::to_string(n);
+    }
     const int rv = PXT_WRITE_SAFELY(name->c_str(), bytes, true);
     if (rv != PXT_WRITE_EXISTS) return rv;
   }

@@ -204,7 +204,10 @@ int open_temp(const char* filename, bool must_be_new, SaveTarget& t) {
 
   const std::filesystem::path path(t.target);
   const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
-  t.temp = (std::filesystem::path(dir) / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string temp_name = ".";
+  temp_name += path.filename().string();
+  temp_name += ".XXXXXX";
+  t.temp = (std::filesystem::path(dir) / temp_name).string();
   t.fd = mkstemp(t.temp.data());
   if (t.fd < 0) return PXT_WRITE_CREATE;
   if (t.exists) (void)!fchown(t.fd, t.st.st_uid, t.st.st_gid);

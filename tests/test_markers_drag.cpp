@@ -97,12 +97,12 @@ TEST(MarkerDrag, CoincidingMarkersAreTakenInTurn) {
     const Font font = c.stacked ? stacked_font() : split_font();
     std::string body;
     for (size_t i = 0; i < c.presses.size(); i++)
-      body += ruler_press(c.presses[i].x, c.presses[i].y, "p" + std::to_string(i) + ".png");
+      body += ruler_press(c.presses[i].x, c.presses[i].y, std::string("p").append(std::to_string(i)) + ".png");
     DragRun r;
     run(r, body, &font, "B");
     if (HasFatalFailure()) return;
     for (size_t i = 0; i < c.colours.size(); i++)
-      EXPECT_EQ(shown_as(r.shot("p" + std::to_string(i) + ".png")), c.colours[i]) << "press " << i;
+      EXPECT_EQ(shown_as(r.shot(std::string("p").append(std::to_string(i)) + ".png")), c.colours[i]) << "press " << i;
     // Pressing without moving changes no size.
     EXPECT_EQ(r.out.width('B'), 20);
     EXPECT_EQ(r.out.height('B'), c.stacked ? 30 : 10);

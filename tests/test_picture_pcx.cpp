@@ -129,7 +129,7 @@ TEST_F(PcxPictureTest, RefusedHeaders) {
   const Bytes good = pcx_file(picture(16, 2));
   const auto with = [&](std::initializer_list<std::pair<size_t, int>> bytes) {
     Bytes b = good;
-    for (auto [at, v] : bytes) b[at] = uint8_t(v);
+    for (auto [at, v] : bytes) b.at(at) = uint8_t(v);
     return b;
   };
   const struct {

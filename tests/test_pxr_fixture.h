@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +23,16 @@ using Bytes = std::vector<uint8_t>;
 // header's length field (to state more or less than the data holds).
 inline Bytes pxr_entry(const std::string& name, int type, const Bytes& data, int width = 0,
                        std::optional<uint32_t> length = {}) {
-  Bytes e(PXR_HEAD_SIZE, 0);
-  std::memcpy(e.data(), name.data(), std::min<size_t>(name.size(), 13));
-  e[14] = uint8_t(type);
+  std::array<uint8_t, PXR_HEAD_SIZE> head{};
+  std::memcpy(head.data(), name.data(), std::min<size_t>(name.size(), 13));
+  head[14] = uint8_t(type);
   const uint32_t n = length.value_or(uint32_t(data.size()));
-  for (int i = 0; i < 4; i++) e[size_t(16 + i)] = uint8_t(n >> (8 * i));
-  e[20] = uint8_t(width), e[21] = uint8_t(width >> 8);
-  e.insert(e.end(), data.begin(), data.end());
+  for (int i = 0; i < 4; i++) head[size_t(16 + i)] = uint8_t(n >> (8 * i));
+  head[20] = uint8_t(width), head[21] = uint8_t(width >> 8);
+  // Copied element by element: GCC 12 misreads a bulk copy after a 128-byte start.
+  Bytes e(head.size() + data.size());
+  for (size_t i = 0; i < head.size(); i++) e[i] = head[i];
+  for (size_t i = 0; i < data.size(); i++) e[head.size() + i] = data[i];
   return e;
 }
 

@@ -71,14 +71,14 @@ std::vector<Listed> parse_list(const std::string& out) {
 
 // One library entry as the program reads it.
 Bytes entry(const std::string& name, int type, const Bytes& data, int width = 0) {
-  Bytes h(128, 0);
+  Bytes h(128 + data.size(), 0);
   std::memcpy(h.data(), name.data(), std::min<size_t>(name.size(), 14));
   h[14] = uint8_t(type);
   uint32_t n = uint32_t(data.size());
   for (int i = 0; i < 4; i++) h[size_t(16 + i)] = uint8_t(n >> (8 * i));
   h[20] = uint8_t(width);
   h[21] = uint8_t(width >> 8);
-  h.insert(h.end(), data.begin(), data.end());
+  if (!data.empty()) std::memcpy(h.data() + 128, data.data(), data.size());
   return h;
 }
 

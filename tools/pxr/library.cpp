@@ -117,7 +117,10 @@ void append_entry(Bytes& lib, std::string_view stored_name, int type, int width,
 bool write_atomically(const std::filesystem::path& path, const Bytes& bytes, std::string& err) {
   std::filesystem::path dir = path.parent_path();
   if (dir.empty()) dir = ".";
-  std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string temp_name = ".";
+  temp_name += path.filename().string();
+  temp_name += ".XXXXXX";
+  std::string tmpl = (dir / temp_name).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
