@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Regenerates the README's pictures of the editor, the view and the pick chart
+# Regenerates the README's pictures of the editor, the view, the pick chart and the panel
 # through the headless display:  tools/screenshots.sh [BUILD_DIR]
 # The font shown is the program's own user-interface font, taken from the
 # built library.
@@ -54,4 +54,8 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && PXT_EDIT_SCRIPT=script.txt PXT_EDIT_PXR="$build/PXT_EDIT.PXR" "$build/pxt_edit" font.pxt out.pxt)
 mkdir -p "$out"
 for f in editor view pick; do cp "$work/$f.png" "$out/$f.png"; done
-echo "wrote $out/editor.png, view.png, pick.png"
+# The control panel in its three button states, from the artwork test.
+mkdir -p "$work/art"
+PXT_ART_DIR="$work/art" "$build/pxt_tests" --gtest_filter=PxrArt.Screenshots >/dev/null
+cp "$work/art/panel.png" "$out/panel.png"
+echo "wrote $out/editor.png, view.png, pick.png, panel.png"
