@@ -2,10 +2,20 @@
 #pragma once
 #include "font/pxt.h"
 
+#include <algorithm>
+
 struct PIXEL {
   int16_t x;
   int16_t y;
 };
+
+// The editing grid: interior x 176..624, y 60..396, lines 7 pixels apart.
+constexpr int GRID_LEFT = 176, GRID_RIGHT = 624, GRID_TOP = 60, GRID_BOTTOM = 396;
+constexpr int GRID_PITCH = 7;
+// Column (0..63) and row (0..47) of the cell under a grid pixel; the right and
+// bottom edge lines belong to the last column and row.
+constexpr int GRID_COLUMN(int x) { return x < GRID_LEFT ? 0 : std::min((x - GRID_LEFT) / GRID_PITCH, 63); }
+constexpr int GRID_ROW(int y) { return y < GRID_TOP ? 0 : std::min((y - GRID_TOP) / GRID_PITCH, 47); }
 
 // Editor state (the font-wide MAX_X, MAX_Y, TOP_LINE, EDIT_DROP live in font/pxt.h).
 extern char EDIT_CHAR;              // code of the character being edited, 32..127

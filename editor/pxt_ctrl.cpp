@@ -20,13 +20,10 @@ void MOUSE_DOWN(int x, int y, unsigned char* buffer) {
 
 void DO_EDIT(int x, int y) {
   const int old_color = PX_GETCOLOR();
-  // The edge lines x 624 and y 396 belong to the last column and row.
-  auto column = [](int px) { return std::clamp((px - 176) / 7, 0, 63); };
-  auto row = [](int py) { return std::clamp((py - 60) / 7, 0, 47); };
-  int X_POS = column(x), Y_POS = row(y);
+  int X_POS = GRID_COLUMN(x), Y_POS = GRID_ROW(y);
   PIXEL dot = GRID[Y_POS][X_POS];
   PX_MOUSEVIS(0);
-  PX_MOUSELIM(176, 624, 60, 396);
+  PX_MOUSELIM(GRID_LEFT, GRID_RIGHT, GRID_TOP, GRID_BOTTOM);
   // The first cell decides for the whole drag: a set cell erases, a clear one paints.
   PX_SETCOLOR(PX_GETPIXEL(dot.x, dot.y) == 2 ? 8 : 2);
   int buttons = 0;
@@ -44,8 +41,8 @@ void DO_EDIT(int x, int y) {
     }
     PX_WAITFOR(1);
     PX_MOUSEPOS(&x, &y, &buttons);
-    X_POS = column(x);
-    Y_POS = row(y);
+    X_POS = GRID_COLUMN(x);
+    Y_POS = GRID_ROW(y);
     dot = GRID[Y_POS][X_POS];
   } while (buttons & 1);
   PX_MOUSELIM(0, 639, 0, 479);

@@ -13,8 +13,6 @@ PIXEL VIEW_LOC[100];
 
 namespace {
 
-constexpr int GRID_LEFT = 176, GRID_RIGHT = 624, GRID_TOP = 60, GRID_BOTTOM = 396;
-constexpr int PITCH = 7;          // pixels from one grid line to the next
 constexpr int DASH = 0xAAAA;      // every grid and marker line: every other pixel
 constexpr int PANEL_LEFT = 52, PANEL_TOP = 122;
 constexpr int TEXT_LEFT = 56, TEXT_TOP = 124;
@@ -23,11 +21,6 @@ constexpr int READOUT_LEFT = 560, READOUT_TOP = 28;
 // Text width of the "MaxX" line as OPEN_STATUS measured it: the panel interior
 // ends at x TEXT_LEFT + status_width, and CHR_STATUS clears up to there.
 int status_width = 0;
-
-// Column and row of the cell under (x, y); the right and bottom edge lines
-// belong to the last column and row.
-int cell_column(int x) { return std::clamp((x - GRID_LEFT) / PITCH, 0, 63); }
-int cell_row(int y) { return std::clamp((y - GRID_TOP) / PITCH, 0, 47); }
 
 // Formats one status line; the buffer is long enough for any int.
 [[gnu::format(printf, 1, 2)]] std::array<char, 32> line(const char* format, ...) {
@@ -54,14 +47,14 @@ void DISP_GRID() {
   PX_SETCOLOR(8);
   PX_RECT(GRID_LEFT, GRID_RIGHT, GRID_TOP, GRID_BOTTOM);
   for (int i = 0; i <= 64; i++) {
-    const int x = GRID_LEFT + PITCH * i;
+    const int x = GRID_LEFT + GRID_PITCH * i;
     PX_SETCOLOR(i % 8 == 0 ? 6 : 7);  // every eighth column line shows white
     PX_MOVE(x, GRID_TOP);
     PX_DASH(x, GRID_BOTTOM, DASH);
   }
   PX_SETCOLOR(7);
   for (int i = 0; i <= 48; i++) {
-    const int y = GRID_TOP + PITCH * i;
+    const int y = GRID_TOP + GRID_PITCH * i;
     PX_MOVE(GRID_LEFT, y);
     PX_DASH(GRID_RIGHT, y, DASH);
   }
@@ -89,8 +82,8 @@ int MOUSE_STATUS(int x, int y) {
   int rv = 2, X_POS = 64, Y_POS = 48;  // (64, 48): outside the grid
   if (x >= GRID_LEFT && x <= GRID_RIGHT && y >= GRID_TOP && y <= GRID_BOTTOM) {
     rv = 1;
-    X_POS = cell_column(x);
-    Y_POS = cell_row(y);
+    X_POS = GRID_COLUMN(x);
+    Y_POS = GRID_ROW(y);
   }
   if (X_POS == OLD_X_POS && Y_POS == OLD_Y_POS) return rv;
   OLD_X_POS = X_POS;

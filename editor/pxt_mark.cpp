@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int GRID_LEFT = 176, GRID_RIGHT = 624, GRID_TOP = 60, GRID_BOTTOM = 396;
-constexpr int PITCH = 7;            // pixels between grid lines
 constexpr int DASH = 0xAAAA;        // the pattern of every grid and marker line
 constexpr int GRAB_PX = 3;          // a press this close to a line takes its marker
 constexpr int KEEP = -1;            // selection leaves the turn counter as it was
@@ -60,12 +58,12 @@ constexpr int H_GRID_COLOR = 7;
 // Vertical line v, horizontal line t, in colour; the current colour is kept.
 void repaint_v(int line, int color) {
   const int old_color = PX_GETCOLOR();
-  DRAW_V_DASH(PITCH * line, color);
+  DRAW_V_DASH(GRID_PITCH * line, color);
   PX_SETCOLOR(old_color);
 }
 void repaint_h(int line, int color) {
   const int old_color = PX_GETCOLOR();
-  DRAW_H_DASH(PITCH * (48 - line), color);
+  DRAW_H_DASH(GRID_PITCH * (48 - line), color);
   PX_SETCOLOR(old_color);
 }
 
@@ -103,15 +101,15 @@ void CHR_MARKERS(char c, unsigned char* header) {
   const int code = static_cast<unsigned char>(c);
   if (!header || code < 32 || code > 127) return;
   const auto* head = reinterpret_cast<const PXT_HEAD*>(header);
-  const int width = PITCH * head->x_size[code - 32];
-  const int height = PITCH * head->y_size[code - 32];
+  const int width = GRID_PITCH * head->x_size[code - 32];
+  const int height = GRID_PITCH * head->y_size[code - 32];
   // Give the lines the markers leave back to whatever else lies on them.
   if (old_x_pos != -1) {
-    const int line = old_x_pos / PITCH;
+    const int line = old_x_pos / GRID_PITCH;
     DRAW_V_DASH(old_x_pos, line == MAX_X ? MAX_COLOR : v_grid_color(line));
   }
   if (old_y_pos != -1) {
-    const int rows = old_y_pos / PITCH;
+    const int rows = old_y_pos / GRID_PITCH;
     DRAW_H_DASH(old_y_pos, rows == MAX_Y ? MAX_COLOR : rows == EDIT_DROP ? DRP_COLOR : H_GRID_COLOR);
   }
   DRAW_V_DASH(width, CHR_COLOR);
@@ -121,11 +119,11 @@ void CHR_MARKERS(char c, unsigned char* header) {
 }
 
 void MAX_MARKERS() {
-  DRAW_H_DASH(PITCH * (48 - TOP_LINE), MAX_COLOR);
+  DRAW_H_DASH(GRID_PITCH * (48 - TOP_LINE), MAX_COLOR);
   // A blank 'A' makes the loaded drop 48 rows or more; past 48 its line would
   // lie above the grid, over the frame and the file name, so it is not drawn.
-  if (EDIT_DROP >= 0 && EDIT_DROP <= 48) DRAW_H_DASH(PITCH * EDIT_DROP, DRP_COLOR);
-  DRAW_V_DASH(PITCH * MAX_X, MAX_COLOR);
+  if (EDIT_DROP >= 0 && EDIT_DROP <= 48) DRAW_H_DASH(GRID_PITCH * EDIT_DROP, DRP_COLOR);
+  DRAW_V_DASH(GRID_PITCH * MAX_X, MAX_COLOR);
 }
 
 void SETUP_VERT_CHR(int marker_pos, int y) {
@@ -166,10 +164,10 @@ void DO_MARK_X(int x, int y, unsigned char* header) {
   int index = 0;
   PXT_HEAD* head = edited_head(header, &index);
   if (!head) return;
-  const int chr_marker_pos = GRID_LEFT + PITCH * head->x_size[index];
-  const int max_marker_pos = GRID_LEFT + PITCH * MAX_X;
+  const int chr_marker_pos = GRID_LEFT + GRID_PITCH * head->x_size[index];
+  const int max_marker_pos = GRID_LEFT + GRID_PITCH * MAX_X;
   HORZ_STATE = 0;
-  int old_pos = (x - GRID_LEFT) / PITCH;
+  int old_pos = (x - GRID_LEFT) / GRID_PITCH;
 
   const int hit = (near_line(x, chr_marker_pos) ? MARK_CHR : 0) + (near_line(x, max_marker_pos) ? MARK_MAX : 0);
   const MARK_CHOICE choice = SELECT_VERT(hit, VERT_STATE);
@@ -181,23 +179,23 @@ void DO_MARK_X(int x, int y, unsigned char* header) {
   else
     SETUP_VERT_MAX(chr_marker_pos, y);
 
-  const int other_line = (OTHER_MARKER - GRID_LEFT) / PITCH;
+  const int other_line = (OTHER_MARKER - GRID_LEFT) / GRID_PITCH;
   auto rest_color = [&](int line) { return line == other_line ? OTHER_COLOR : v_grid_color(line); };
   // The line the marker shows on. A press 2 or 3 pixels left of it lies in the
   // band of the line before, which the first step repaints instead; this one
   // is repainted as well, so no stale copy of the marker stays behind.
-  int shown = ((chr ? chr_marker_pos : max_marker_pos) - GRID_LEFT) / PITCH;
+  int shown = ((chr ? chr_marker_pos : max_marker_pos) - GRID_LEFT) / GRID_PITCH;
 
   int buttons = 0;
   do {
     PX_MOUSEPOS(&x, &y, &buttons);
     // The line whose band, 1 pixel left of it to 5 right of it, holds x.
-    const int pos = std::clamp((x - 175) / PITCH, 0, 64);
+    const int pos = std::clamp((x - 175) / GRID_PITCH, 0, 64);
     if (pos != old_pos) {
       PX_MOUSEVIS(0);
-      PX_MOVE(GRID_LEFT + PITCH * pos, GRID_TOP);
-      PX_DASH(GRID_LEFT + PITCH * pos, GRID_BOTTOM, DASH);
-      PX_MOUSEMOV(178 + PITCH * pos, y);
+      PX_MOVE(GRID_LEFT + GRID_PITCH * pos, GRID_TOP);
+      PX_DASH(GRID_LEFT + GRID_PITCH * pos, GRID_BOTTOM, DASH);
+      PX_MOUSEMOV(178 + GRID_PITCH * pos, y);
       repaint_v(old_pos, rest_color(old_pos));
       if (shown != old_pos && shown != pos) repaint_v(shown, rest_color(shown));
       old_pos = pos;
@@ -223,11 +221,11 @@ void DO_MARK_Y(int x, int y, unsigned char* header) {
   const int chr_line = 48 - head->y_size[index];
   const int max_line = 48 - MAX_Y;
   const int drp_line = 48 - EDIT_DROP;
-  const int chr_marker_pos = GRID_TOP + PITCH * chr_line;
-  const int max_marker_pos = GRID_TOP + PITCH * max_line;
-  const int drp_marker_pos = GRID_TOP + PITCH * drp_line;
+  const int chr_marker_pos = GRID_TOP + GRID_PITCH * chr_line;
+  const int max_marker_pos = GRID_TOP + GRID_PITCH * max_line;
+  const int drp_marker_pos = GRID_TOP + GRID_PITCH * drp_line;
   VERT_STATE = 0;
-  int old_pos = 48 - (GRID_BOTTOM - y) / PITCH;
+  int old_pos = 48 - (GRID_BOTTOM - y) / GRID_PITCH;
 
   const int hit = (near_line(y, chr_marker_pos) ? MARK_CHR : 0) + (near_line(y, max_marker_pos) ? MARK_MAX : 0) +
                   (near_line(y, drp_marker_pos) ? MARK_DRP : 0);
@@ -266,12 +264,12 @@ void DO_MARK_Y(int x, int y, unsigned char* header) {
   do {
     PX_MOUSEPOS(&x, &y, &buttons);
     // The line whose band, 3 pixels above it to 3 below it, holds y.
-    const int pos = std::clamp(48 - (399 - y) / PITCH, 0, 48);
+    const int pos = std::clamp(48 - (399 - y) / GRID_PITCH, 0, 48);
     if (pos != old_pos) {
       PX_MOUSEVIS(0);
-      PX_MOVE(GRID_LEFT, GRID_TOP + PITCH * pos);
-      PX_DASH(GRID_RIGHT, GRID_TOP + PITCH * pos, DASH);
-      PX_MOUSEMOV(x, GRID_TOP + PITCH * pos);
+      PX_MOVE(GRID_LEFT, GRID_TOP + GRID_PITCH * pos);
+      PX_DASH(GRID_RIGHT, GRID_TOP + GRID_PITCH * pos, DASH);
+      PX_MOUSEMOV(x, GRID_TOP + GRID_PITCH * pos);
       const int old_color = PX_GETCOLOR();
       PX_SETCOLOR(H_GRID_COLOR);
       switch (choice.marker) {
