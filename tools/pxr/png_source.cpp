@@ -123,10 +123,11 @@ bool read_png_picture(const std::filesystem::path& path, Picture& pic, std::stri
     for (int x = 0; x < raw.width; x++) {
       size_t i = size_t(y) * size_t(raw.width) + size_t(x);
       const uint8_t* p = raw.pixels.data() + i * size_t(raw.channels);
-      std::string where = path.string() + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+      // Built only for a refusal: once per pixel it made a full-screen picture take seconds.
+      auto where = [&] { return path.string() + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
       if (raw.channels == 1) {
         if (p[0] > 15) {
-          err = where + " has palette index " + std::to_string(p[0]) +
+          err = where() + " has palette index " + std::to_string(p[0]) +
                 "; only indices 0 to 15 name screen colours";
           return false;
         }
@@ -141,7 +142,7 @@ bool read_png_picture(const std::filesystem::path& path, Picture& pic, std::stri
         }
       }
       if (found < 0) {
-        err = where + " has colour " + hex_colour(p, raw.channels) +
+        err = where() + " has colour " + hex_colour(p, raw.channels) +
               (raw.channels == 4 && p[3] != 255 ? ", which is not opaque"
                                                 : ", which is not one of the 16 standard colours");
         return false;
