@@ -9,17 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/null_screen.h"
 #include "resources/pxr.h"
-#include "screen/backends/backend.h"
 #include "screen/px.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    px_set_backend(&PX_NULL_BACKEND);
-    PX_SETMODE(18);
-    return true;
-  }();
-  (void)ready;
+  NULL_SCREEN();
   if (size < 8) return 0;
   const int kind = data[0];
   const int type = kind == 0 ? 1 : kind <= 2 ? kind + 1 : kind;

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a font image, printed and measured with arbitrary strings.
 // Input: justification byte, string length byte, the string, then the image.
 #include "font/pxt.h"
-#include "screen/backends/backend.h"
+#include "fuzz/null_screen.h"
 #include "screen/px.h"
 
 #include <algorithm>
@@ -9,12 +9,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = [] {
-    px_set_backend(&PX_NULL_BACKEND);
-    PX_SETMODE(18);
-    return true;
-  }();
-  (void)ready;
+  NULL_SCREEN();
   if (size < 2) return 0;
   const int just = data[0];
   const size_t n = std::min<size_t>(data[1], size - 2);
