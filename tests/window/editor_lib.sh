@@ -27,3 +27,17 @@ to() {  # to X Y: the pointer onto screen pixel (X, Y) of the editor
   xdotool mousemove $(( X + ox + $1 * scale + scale / 2 )) $(( Y + oy + $2 * scale + scale / 2 ))
   sleep 0.15
 }
+
+finish() {  # finish OUTPUT: the editor (pid) ends by itself with status 0, nothing on stderr, OUTPUT written
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the editor did not end"
+  wait "$pid"
+  local status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status: $(cat err.txt)"
+  [ -s err.txt ] && fail "standard error: $(cat err.txt)"
+  [ -f "$1" ] || fail "no font written to $1"
+}

@@ -33,20 +33,6 @@ paint() {  # paint COLUMN ROW: a click on that grid cell
   sleep 0.4
 }
 
-finish() {  # finish OUTPUT: the editor ends by itself with status 0, nothing on stderr
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the editor did not end"
-  wait "$pid"
-  local status=$?
-  pid=""
-  [ "$status" -eq 0 ] || fail "exit status $status: $(cat err.txt)"
-  [ -s err.txt ] && fail "standard error: $(cat err.txt)"
-  [ -f "$1" ] || fail "no font written to $1"
-}
-
 byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
 # Bit of cell (column j, row i) of character c in the blank font as saved: 376-byte
 # records, 24 rows of 5 bytes, stored row 0 = cell row 24.

@@ -41,17 +41,7 @@ click_at 65 356           # prev: back to 'A', with its edit
 click_at 193 394          # paint 'A' at column 2
 click_at 110 380          # exit
 
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "the editor did not end after the exit button"
-wait "$pid"
-status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status: $(cat err.txt)"
-[ -s err.txt ] && fail "standard error: $(cat err.txt)"
-[ -f out.pxt ] || fail "no font written"
+finish out.pxt
 
 byte() { od -An -tu1 -j "$1" -N1 out.pxt | tr -d ' '; }
 # Header: bytes per row 63 / 8 + 1 = 8, 47 rows, so records of 376 bytes.
