@@ -104,6 +104,24 @@ inline std::string paint(int col, int row) { return click(178 + 7 * col, 62 + 7 
 // The exit button; the run ends at the end of that pass.
 inline std::string exit_button() { return click(110, 380) + "tick 2\n"; }
 
+// One headless run in a folder of its own, and the font it wrote.
+struct PanelRun {
+  TempDir dir;
+  RunResult r;
+  Saved out;
+  Shot shot(const std::string& name) const { return read_png(dir / name); }
+};
+
+// Runs the editor on the script body, ended with the exit button so the font
+// is written with every edit: to args[1] when two names are given, else a.out.
+inline void run_to_exit(PanelRun& run, const std::string& body, const std::vector<std::string>& args = {}) {
+  run.r = run_editor(run.dir.path, start() + body + exit_button(), args);
+  EXPECT_EQ(run.r.status, 0) << run.r.err;
+  EXPECT_EQ(run.r.err, "");
+  run.out = saved(run.dir / (args.size() == 2 ? args[1] : "a.out"));
+  ASSERT_TRUE(run.out.ok()) << "no font written";
+}
+
 // One press in a ruler: a screenshot while it is held, an optional move to
 // (to_x, to_y), then the release.
 inline std::string ruler_press(int x, int y, const std::string& shot, int to_x = -1, int to_y = -1) {

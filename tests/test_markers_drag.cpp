@@ -26,12 +26,7 @@ Font split_font() {
   return f;
 }
 
-struct DragRun {
-  TempDir dir;
-  RunResult r;
-  Saved out;
-  Shot shot(const std::string& name) const { return read_png(dir / name); }
-};
+using DragRun = PanelRun;
 
 // Runs the editor on the font (or the blank font when none), then the script;
 // the run ends with the exit button so the font is written with all edits.
@@ -41,13 +36,8 @@ void run(DragRun& run, const std::string& body, const Font* font = nullptr, cons
     write_file(run.dir / "in.pxt", font->bytes());
     args = {"in.pxt", "out.pxt"};
   }
-  std::string script = start();
-  if (!first_key.empty()) script += "key " + first_key + "\ntick 2\n";
-  run.r = run_editor(run.dir.path, script + body + exit_button(), args);
-  run.out = saved(run.dir / (font ? "out.pxt" : "a.out"));
-  EXPECT_EQ(run.r.status, 0) << run.r.err;
-  EXPECT_EQ(run.r.err, "");
-  ASSERT_TRUE(run.out.ok()) << "no font written";
+  const std::string key = first_key.empty() ? "" : "key " + first_key + "\ntick 2\n";
+  run_to_exit(run, key + body, args);
 }
 
 TEST(MarkerDrag, GrabsWithinThreePixelsOfALineOnly) {

@@ -35,20 +35,7 @@ std::set<Dot> dots(const Saved& out) {
   return all;
 }
 
-struct Outcome {
-  TempDir dir;
-  RunResult r;
-  Saved out;
-  Shot shot(const std::string& name) const { return read_png(dir / name); }
-};
-
-void run(Outcome& o, const std::string& body, const std::vector<std::string>& args = {}) {
-  o.r = run_editor(o.dir.path, start() + body + exit_button(), args);
-  EXPECT_EQ(o.r.status, 0) << o.r.err;
-  EXPECT_EQ(o.r.err, "");
-  o.out = saved(o.dir / (args.size() == 2 ? args[1] : "a.out"));
-  ASSERT_TRUE(o.out.ok()) << "no font written";
-}
+using Outcome = PanelRun;
 
 TEST(PanelView, ClosesOnAnyKeyOrButtonOnceBothButtonsAreUp) {
   struct Case {
@@ -71,7 +58,7 @@ TEST(PanelView, ClosesOnAnyKeyOrButtonOnceBothButtonsAreUp) {
                              "\ntick 2\nscreenshot before.png\npress\n" + (c.hold_view_press ? "" : "release\n") +
                              "tick 3\nscreenshot open.png\n";
     Outcome o;
-    run(o, paint(0, 47) + open + c.closer + "tick 1\nscreenshot after.png\n");
+    run_to_exit(o, paint(0, 47) + open + c.closer + "tick 1\nscreenshot after.png\n");
     if (HasFatalFailure()) return;
     const Shot before = o.shot("before.png"), opened = o.shot("open.png"), after = o.shot("after.png");
     EXPECT_TRUE(shows_prompt(opened));
@@ -113,7 +100,7 @@ TEST(PanelPick, ChoosesTheCharacterClickedAndKeepsEdits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Outcome o;
-    run(o, c.body);
+    run_to_exit(o, c.body);
     if (HasFatalFailure()) return;
     EXPECT_EQ(dots(o.out), c.dots);
     if (fs::exists(o.dir / "still.png")) {
@@ -124,7 +111,7 @@ TEST(PanelPick, ChoosesTheCharacterClickedAndKeepsEdits) {
 
 TEST(PanelPick, ShowsThePointerAndPutsItBackAfterwards) {
   Outcome o;
-  run(o, "move " + std::to_string(PICK_X) + " " + std::to_string(PICK_Y) + "\ntick 2\nscreenshot before.png\n" +
+  run_to_exit(o, "move " + std::to_string(PICK_X) + " " + std::to_string(PICK_Y) + "\ntick 2\nscreenshot before.png\n" +
              "press\nrelease\ntick 3\nmove 300 200\ntick 1\nscreenshot chart.png\n" + chart_click('B') +
              "tick 1\nscreenshot after.png\n");
   if (HasFatalFailure()) return;
@@ -171,7 +158,7 @@ TEST(PanelGolden, ViewAndPickCharts) {
     SCOPED_TRACE(name);
     Outcome o;
     write_file(o.dir / "in.pxt", font.bytes());
-    run(o, click(x, y) + "tick 2\nscreenshot chart.png\nkey q\n" + click(cell_x('q'), cell_y('q')),
+    run_to_exit(o, click(x, y) + "tick 2\nscreenshot chart.png\nkey q\n" + click(cell_x('q'), cell_y('q')),
         {"in.pxt", "out.pxt"});
     if (HasFatalFailure()) return;
     const fs::path golden = source_path(std::string("tests/golden/") + name + ".png");
