@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The editor in its real SDL2 window, driven by xdotool (run through with_xvfb.sh):
 # paint a cell and press Esc; paint, change character by key and paint again, then
-# SIGTERM and SIGINT; each run must write its edits and end with status 0.
-#   editor_window.sh PXT_EDIT PXT_EDIT.PXR
+# close the window, or send SIGTERM or SIGINT; each run must write its edits and end with status 0.
+#   editor_window.sh PXT_EDIT PXT_EDIT.PXR CLOSE_WINDOW
 set -u
 editor="$(realpath "$1")"
 library="$(realpath "$2")"
+close_window="$(realpath "$3")"
 
 . "$(dirname "$0")/editor_lib.sh"
 command -v xdotool >/dev/null || { echo "SKIPPED: xdotool missing" >&2; exit 77; }
@@ -52,16 +53,17 @@ finish esc.pxt
 expect_ink esc.pxt 65 3 30
 
 # 2. and 3. Paint on A, choose B by key, paint on B, then a stop signal: both edits kept.
-for sig in TERM INT; do
-  out="$(echo "$sig" | tr A-Z a-z).pxt"
+# Ended from outside: a window manager's close request, SIGTERM, SIGINT.
+for how in CLOSE TERM INT; do
+  out="$(echo "$how" | tr A-Z a-z).pxt"
   start "$out"
   paint 4 40
   xdotool type B
   sleep 0.4
   paint 5 41
-  kill -"$sig" "$pid"
+  if [ "$how" = CLOSE ]; then "$close_window" "$wid" || fail "close request not sent"; else kill -"$how" "$pid"; fi
   finish "$out"
   expect_ink "$out" 65 4 40
   expect_ink "$out" 66 5 41
 done
-echo "ok   painting, Esc, a key and SIGTERM/SIGINT in the real window keep every edit"
+echo "ok   painting, Esc, a key, closing the window and SIGTERM/SIGINT in the real window keep every edit"
