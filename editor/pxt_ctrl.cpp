@@ -27,18 +27,11 @@ void DO_EDIT(int x, int y) {
   // The first cell decides for the whole drag: a set cell erases, a clear one paints.
   PX_SETCOLOR(PX_GETPIXEL(dot.x, dot.y) == 2 ? 8 : 2);
   int buttons = 0;
-  int painted_x = -1, painted_y = -1;  // the cell painted last in this drag
   do {
-    // Painting the same cell again would give the same pixels; skipping it leaves
-    // the display unchanged, so nothing is presented while the pointer rests.
-    if (X_POS != painted_x || Y_POS != painted_y) {
-      PX_MOUSEVIS(0);
-      PX_RECT(dot.x, dot.x + 3, dot.y, dot.y + 3);
-      PX_POINT(56 + X_POS, 60 + Y_POS);
-      PX_MOUSEVIS(1);
-      painted_x = X_POS;
-      painted_y = Y_POS;
-    }
+    PX_MOUSEVIS(0);
+    PX_RECT(dot.x, dot.x + 3, dot.y, dot.y + 3);
+    PX_POINT(56 + X_POS, 60 + Y_POS);
+    PX_MOUSEVIS(1);
     PX_WAITFOR(1);
     PX_MOUSEPOS(&x, &y, &buttons);
     X_POS = GRID_COLUMN(x);

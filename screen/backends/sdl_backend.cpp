@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "screen/backends/backend.h"
 #include "screen/px_state.h"
@@ -29,6 +31,9 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 uint32_t shown_frame = 0, shown_colours = 0;  // serials of the frame last presented
 bool must_present = true;       // the window lost its picture (exposed, resized)
+// The frame last presented: a redraw that changed no pixel (the same dot painted
+// again, the pointer hidden and shown) is not presented again.
+std::vector<uint32_t> shown_pixels, next_pixels;
 Clock::time_point last_present{};
 Clock::time_point epoch{};      // tick 0 of the clock
 bool epoch_set = false;
@@ -57,10 +62,19 @@ bool frame_changed() {
 
 void present() {
   if (!renderer || !texture) return;
+  next_pixels.resize(size_t(px::SCREEN_W) * px::SCREEN_H);
+  px::compose_argb(next_pixels.data(), px::SCREEN_W);
+  // A colour change also recolours the border, so it always presents.
+  const bool same = !must_present && shown_colours == px::g.colour_serial && next_pixels == shown_pixels;
+  shown_frame = px::g.frame_serial;
+  if (same) return;
+  shown_pixels.swap(next_pixels);
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-    px::compose_argb(static_cast<uint32_t*>(pixels), pitch / 4);
+    for (int y = 0; y < px::SCREEN_H; y++)
+      std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch),
+                  shown_pixels.data() + size_t(y) * px::SCREEN_W, px::SCREEN_W * sizeof(uint32_t));
     SDL_UnlockTexture(texture);
   }
   // The border around a letterboxed picture shows colour table entry 0.
