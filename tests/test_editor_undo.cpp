@@ -171,9 +171,9 @@ TEST(EditorUndo, PressesThatChangeNothingAreNoSteps) {
                               "click 110 356\ntick 2\nclick 65 356\ntick 2\n";  // next, then prev
   const Font font = test_font();
   EditRun x, ref;
-  run(x, &font, "tick 3\n" + paint(20, 30) + paint(21, 30) + nothing + key("ctrl+c") + key("ctrl+v") + UNDO +
+  run(x, &font, "tick 3\n" + paint(1, 39) + paint(2, 40) + nothing + key("ctrl+c") + key("ctrl+v") + UNDO +
                     key("esc"));
-  run(ref, &font, "tick 3\n" + paint(20, 30) + key("esc"));
+  run(ref, &font, "tick 3\n" + paint(1, 39) + key("esc"));
   ASSERT_EQ(x.r.status, 0) << x.r.err;
   EXPECT_EQ(x.out(), ref.out());
 }
