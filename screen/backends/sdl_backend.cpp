@@ -177,8 +177,12 @@ void key_down(const SDL_KeyboardEvent& k) {
   if (sym == SDLK_BACKSPACE) return px_key_typed(8, 0);
   if (const int scan = scan_code_of(k.keysym.scancode)) return px_key_typed(0, uint8_t(scan));
   // Ctrl+A .. Ctrl+Z give codes 1 .. 26, as on a PC keyboard; they bring no text.
-  const bool ctrl_only = (k.keysym.mod & KMOD_CTRL) && !(k.keysym.mod & (KMOD_ALT | KMOD_GUI));
-  if (ctrl_only && sym >= SDLK_a && sym <= SDLK_z) return px_key_typed(uint8_t(sym - SDLK_a + 1), 0);
+  // The letter is the layout's; a layout without Latin letters goes by the key's place.
+  if ((k.keysym.mod & KMOD_CTRL) && !(k.keysym.mod & (KMOD_ALT | KMOD_GUI))) {
+    const SDL_Scancode at = k.keysym.scancode;
+    if (sym >= SDLK_a && sym <= SDLK_z) return px_key_typed(uint8_t(sym - SDLK_a + 1), 0);
+    if (sym > 127 && at >= SDL_SCANCODE_A && at <= SDL_SCANCODE_Z) return px_key_typed(uint8_t(at - SDL_SCANCODE_A + 1), 0);
+  }
   if (!(k.keysym.mod & KMOD_NUM))
     if (const int scan = keypad_scan_code_of(k.keysym.scancode)) px_key_typed(0, uint8_t(scan));
 }
