@@ -32,8 +32,8 @@ struct STEP {
 };
 
 // The steps, oldest first: the first `done` are in force, the rest can be redone.
-// About 800 bytes a step, so the whole history stays under a megabyte.
 std::deque<STEP> history;
+static_assert(sizeof(STEP) * UNDO_STEPS < (1 << 20), "a full history stays under a megabyte");
 size_t done = 0;
 uint64_t dropped = 0;          // steps let go from the front: dropped + done numbers the state
 uint64_t saved_at = 0;         // the state whose font the output file holds
