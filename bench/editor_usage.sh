@@ -56,7 +56,7 @@ if ! command -v python3 >/dev/null; then
     "$editor" >/dev/null 2>&1 &
     p=$!
     # (search --sync looks only every half second)
-    until xdotool search --onlyvisible --name '^PXT_EDIT$' >/dev/null 2>&1; do sleep 0.005; done
+    until xdotool search --onlyvisible --name '(^| - )PXT_EDIT$' >/dev/null 2>&1; do sleep 0.005; done
     t1="$(date +%s%N)"
     kill -TERM "$p"; wait "$p"
     times="$times $(( (t1 - t0) / 100000 ))"
@@ -99,7 +99,7 @@ for _ in $(seq 1 100); do
   [ -n "$pid" ] && break
   sleep 0.05
 done
-wid="$(xdotool search --sync --onlyvisible --name '^PXT_EDIT$' | head -1)"
+wid="$(xdotool search --sync --onlyvisible --name '(^| - )PXT_EDIT$' | head -1)"
 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid" >/dev/null 2>&1
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 scale=$(( WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480 ))

@@ -3,6 +3,7 @@
 #include "font/pxt.h"
 
 #include <algorithm>
+#include <cstddef>
 
 struct PIXEL {
   int16_t x;
@@ -102,6 +103,25 @@ struct MARK_CHOICE {
 };
 MARK_CHOICE SELECT_VERT(int hit, int vert_state);
 MARK_CHOICE SELECT_HORZ(int hit, int horz_state);
+
+// pxt_undo: undo and redo, copy and paste, save now, the window's title; the control keys
+constexpr size_t UNDO_STEPS = 1024;  // steps kept; a newer one lets the oldest go
+// Starts an empty history for the font to be written to output (kept, not copied),
+// counted as saved, and gives the window its title.
+void UNDO_INIT(const char* output);
+// Around one press (a paint drag, a marker drag, a panel button): a step is
+// recorded when the press changed the font. UNDO_END folds the grid back.
+void UNDO_BEGIN(unsigned char* buffer);
+void UNDO_END(unsigned char* buffer);
+int  UNDO(unsigned char* buffer);   // 1 when a step was undone, 0 when none was left
+int  REDO(unsigned char* buffer);   // 1 when a step was done again
+void COPY_CHAR(unsigned char* buffer);
+void PASTE_CHAR(unsigned char* buffer);
+// Writes the font to the output as the end of the run does, but goes on: 0, or
+// -1 after saying on standard error why it could not.
+int  SAVE_NOW(unsigned char* buffer);
+void MARK_SAVED();                  // the output holds the font as it stands now
+void DO_KEY(unsigned char key, unsigned char* buffer);  // Ctrl+Z, Y, S, C, V; other keys do nothing
 
 // pxt_butt: buttons
 struct BUTTON {

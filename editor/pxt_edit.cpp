@@ -44,7 +44,12 @@ constexpr const char* USAGE =
     "\n"
     "Keys:\n"
     "  a character      edit that character (codes 32 to 127)\n"
+    "  Ctrl+Z, Ctrl+Y   undo, redo: a paint drag, a marker drag or a paste at a time\n"
+    "  Ctrl+S           write the font now and go on editing\n"
+    "  Ctrl+C, Ctrl+V   copy the character (its cell, width and height), paste it\n"
+    "                   over the character being edited\n"
     "  Esc              write the font and end\n"
+    "The window's title names the output, with a * while edits are not yet written.\n"
     "Closing the window ends the run as the exit button does.\n";
 
 // Folds the grid back into the cell of the character being edited, when it holds
@@ -91,6 +96,7 @@ int MAIN(int argc, char** argv) {
     EDIT_DROP = CALC_DROP(buffer);
   RESCUE_BUFFER = buffer;  // from here on a fatal error has edits to keep
   MAX_STATUS();
+  UNDO_INIT(name);
 
   unsigned char key = 65, aux = 0;  // the first pass opens on A
   unsigned char old_char = 0;       // the last key the keyboard path handled
@@ -123,11 +129,16 @@ int MAIN(int argc, char** argv) {
 
     // However many presses came in this tick, the last one is handled once.
     PX_MOUSEBUT(1, &cnt, &x, &y);
-    if (cnt >= 1) MOUSE_DOWN(x, y, buffer);
+    if (cnt >= 1) {
+      UNDO_BEGIN(buffer);  // a press that changes the font is one step to undo
+      MOUSE_DOWN(x, y, buffer);
+      UNDO_END(buffer);
+    }
     PX_MOUSEBUT(2, &cnt, &x, &y);
     if (cnt >= 1) DO_HELP(x, y);
 
     PX_INTKEY(&key, &aux);
+    DO_KEY(key, buffer);  // the control keys; the next pass leaves them alone
     // A closed window (or SIGINT, SIGTERM) ends the run as the exit button does.
     if (EXIT_FLAG == 1 || PX_CLOSED()) key = ESC;
     if (key == ESC) break;
@@ -136,6 +147,7 @@ int MAIN(int argc, char** argv) {
   PX_MOUSEVIS(0);
   fold_back(buffer);
   SAVE_PXT(name, buffer);
+  MARK_SAVED();
   RESCUE_BUFFER = nullptr;
   std::free(buffer);
   std::free(SYSTEM_FONT);  // allocated by LOAD_FONT

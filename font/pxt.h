@@ -40,6 +40,10 @@ extern int EDIT_DROP;  // drop in rows
 
 int  LOAD_PXT(char* filename, unsigned char* font_buffer);  // 0 loaded, 1 cannot be opened
 void SAVE_PXT(const char* filename, unsigned char* font_buffer);
+// SAVE_PXT without the fatal exit, leaving the buffer as it is: nullptr when the
+// file was written, else the message SAVE_PXT ends the run with. *image (if
+// non-null) gets the file image, empty when none could be made.
+const char* PXT_SAVE(const char* filename, const unsigned char* font_buffer, std::vector<unsigned char>* image);
 
 // Text renderer. The image is a whole PXT file in memory, owned by the caller.
 // PXT_DEFINE: slot 1..32; 0 (nothing changed) when all slots are taken, or the

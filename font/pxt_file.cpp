@@ -278,26 +278,36 @@ int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   return 0;
 }
 
-void SAVE_PXT(const char* filename, unsigned char* font_buffer) {
+const char* PXT_SAVE(const char* filename, const unsigned char* font_buffer, std::vector<unsigned char>* image) {
   std::string warning;
-  const std::vector<unsigned char> bytes = PXT_ENCODE(font_buffer, MAX_X, MAX_Y, &warning);
+  std::vector<unsigned char> bytes = PXT_ENCODE(font_buffer, MAX_X, MAX_Y, &warning);
   if (bytes.empty()) {
     // The output is opened before the record buffer is sized, so an output
     // that cannot be made is reported first; an old file is left as it is.
     SaveTarget t;
-    if (open_temp(filename, false, t) != PXT_WRITE_OK) ERROR("Unable to create output file\n");
+    if (open_temp(filename, false, t) != PXT_WRITE_OK) return "Unable to create output file\n";
     close(t.fd);
     unlink(t.temp.c_str());
-    ERROR("Unable to calloc the save file\n");
+    return "Unable to calloc the save file\n";
   }
   if (!warning.empty()) std::fputs(warning.c_str(), stderr);
-  // From here on the buffer's header holds the file's values, not 8 and 48.
-  font_buffer[0] = bytes[0];
-  font_buffer[1] = bytes[1];
-  switch (PXT_WRITE_SAFELY(filename, bytes, false)) {
-    case PXT_WRITE_OK: return;
-    case PXT_WRITE_HEADER: ERROR("Problem saving header...\n");
-    case PXT_WRITE_SHORT: ERROR("Size mismatch in save_pxt\n");
-    default: ERROR("Unable to create output file\n");
+  const int rv = PXT_WRITE_SAFELY(filename, bytes, false);
+  if (image) *image = std::move(bytes);
+  switch (rv) {
+    case PXT_WRITE_OK: return nullptr;
+    case PXT_WRITE_HEADER: return "Problem saving header...\n";
+    case PXT_WRITE_SHORT: return "Size mismatch in save_pxt\n";
+    default: return "Unable to create output file\n";
   }
+}
+
+void SAVE_PXT(const char* filename, unsigned char* font_buffer) {
+  std::vector<unsigned char> bytes;
+  const char* problem = PXT_SAVE(filename, font_buffer, &bytes);
+  // From here on the buffer's header holds the file's values, not 8 and 48.
+  if (!bytes.empty()) {
+    font_buffer[0] = bytes[0];
+    font_buffer[1] = bytes[1];
+  }
+  if (problem) ERROR(problem);
 }

@@ -14,6 +14,8 @@ int  PX_GETCOLOR();
 void PX_ERASE();
 // Colour table entry 0..255 takes red, green and blue levels 0..63 (a picture's own colours).
 void PX_COLORTABLE(int entry, int red, int green, int blue);
+// The title of the window the display shows in (UTF-8); a display without one ignores it.
+void PX_SETTITLE(const char* title);
 
 // Graphics cursor and drawing
 void PX_MOVE(int x, int y);

@@ -46,6 +46,10 @@ void PX_RESET() {
   std::fflush(stdout);
 }
 
+void PX_SETTITLE(const char* title) {
+  if (title && px_backend().set_title) px_backend().set_title(title);
+}
+
 void PX_PALETTE(int number, int color) {
   if (number < 0 || number > 15) return;
   g.palette[size_t(number)] = uint8_t(color);

@@ -11,6 +11,7 @@ struct PX_BACKEND {
   void (*wait_ticks)(int n);    // return at the n-th tick boundary from now, presenting and feeding input
   void (*poll)();               // a mouse or keyboard query: let input in without waiting long
   void (*warp)(int x, int y);   // the program moved the pointer (PX_MOUSEMOV)
+  void (*set_title)(const char* title) = nullptr;  // the window's title (PX_SETTITLE); none: ignored
 };
 
 // The backend in force: the script display when PXT_EDIT_SCRIPT names a file,

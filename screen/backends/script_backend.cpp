@@ -91,10 +91,21 @@ void poll() { advance_to(now + 1); }
 // The driver keeps the pointer itself; a script's mouse has nothing to follow.
 void warp(int, int) {}
 
+// No window to name: each title goes as a line to the file PXT_EDIT_TITLES
+// names, when it is set, so a script's run can be checked for them.
+void set_title(const char* title) {
+  const char* log = std::getenv("PXT_EDIT_TITLES");
+  if (!log || !*log) return;
+  if (FILE* f = std::fopen(log, "a")) {
+    std::fprintf(f, "%s\n", title);
+    std::fclose(f);
+  }
+}
+
 }  // namespace
 
 const PX_BACKEND PX_SCRIPT_BACKEND = {"script", has_display, has_mouse, has_pages, open_display,
-                                      close_display, wait_ticks, poll, warp};
+                                      close_display, wait_ticks, poll, warp, set_title};
 
 int px_script_load(const char* path) {
   script = pxs::Script{};

@@ -68,6 +68,9 @@ std::optional<std::pair<uint8_t, uint8_t>> key_named(std::string_view w) {
     return std::nullopt;
   }
   const std::string l = lower(w);
+  // ctrl+a .. ctrl+z: codes 1 .. 26, as a PC keyboard gives them.
+  if (l.size() == 6 && l.starts_with("ctrl+") && l[5] >= 'a' && l[5] <= 'z')
+    return std::pair<uint8_t, uint8_t>{uint8_t(l[5] - 'a' + 1), 0};
   for (const NamedKey& k : KEY_NAMES)
     if (k.name == l) return std::pair<uint8_t, uint8_t>{k.key, k.aux};
   return std::nullopt;

@@ -8,7 +8,7 @@ fail() { echo "FAIL $*" >&2; exit 1; }
 find_window() {
   wid=""
   for _ in $(seq 1 100); do
-    wid="$(xdotool search --onlyvisible --name '^PXT_EDIT$' 2>/dev/null | head -1)"
+    wid="$(xdotool search --onlyvisible --name '(^| - )PXT_EDIT$' 2>/dev/null | head -1)"
     [ -n "$wid" ] && break
     kill -0 "$1" 2>/dev/null || fail "the editor ended before its window showed: $(cat "$2")"
     sleep 0.1
