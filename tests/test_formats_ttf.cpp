@@ -180,7 +180,8 @@ Pixels rendered_pixels(FT_GlyphSlot g) {
   const FT_Bitmap& b = g->bitmap;
   for (unsigned i = 0; i < b.rows; i++)
     for (unsigned j = 0; j < b.width; j++)
-      if (b.buffer[i * unsigned(std::abs(b.pitch)) + j / 8] & (0x80 >> (j % 8)))
+      if (b.pixel_mode == FT_PIXEL_MODE_GRAY ? b.buffer[i * unsigned(std::abs(b.pitch)) + j] >= 128
+                                             : b.buffer[i * unsigned(std::abs(b.pitch)) + j / 8] & (0x80 >> (j % 8)))
         p.set(g->bitmap_left + int(j), g->bitmap_top - int(i));
   return p;
 }
@@ -200,31 +201,46 @@ std::string picture(const Pixels& p) {
   return s;
 }
 
-// Every glyph at the font's height (and at twice it, each pixel doubled) with
-// the hinting a program gets by default and with none; the advance is the width.
-void expect_renders_exactly(const FONT& f, const Bytes& ttf, const std::string& label) {
+// How a program may ask FreeType for a glyph.
+struct LOAD {
+  const char* what;
+  FT_Int32 flags;
+};
+constexpr LOAD MONO = {"monochrome", FT_LOAD_RENDER | FT_LOAD_TARGET_MONO};
+constexpr LOAD MONO_UNHINTED = {"monochrome unhinted", FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_NO_HINTING};
+// What desktops with slight hinting use: every pixel must come out fully covered or empty.
+constexpr LOAD GREY_LIGHT = {"grey, light hinting", FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT};
+
+// Every glyph at the font's height and at twice it (each pixel doubled), its
+// advance the width.
+void expect_renders_exactly(const FONT& f, const Bytes& ttf, const std::string& label,
+                            std::initializer_list<LOAD> loads = {MONO, MONO_UNHINTED, GREY_LIGHT}) {
   FreeType ft(ttf);
   ASSERT_NE(ft.face, nullptr) << label;
   EXPECT_EQ(ft.face->units_per_EM, f.max_y * 64) << label;
   EXPECT_EQ(ft.face->num_glyphs, 97) << label;
   int wrong = 0;
-  for (const FT_Int32 hinting : {FT_Int32(FT_LOAD_DEFAULT), FT_Int32(FT_LOAD_NO_HINTING)})
+  for (const LOAD& load : loads)
     for (int scale : {1, 2}) {
       ASSERT_EQ(FT_Set_Pixel_Sizes(ft.face, 0, FT_UInt(f.max_y * scale)), 0);
       EXPECT_EQ(ft.face->size->metrics.ascender, (f.max_y - f.drop) * scale * 64) << label;
       EXPECT_EQ(ft.face->size->metrics.descender, -f.drop * scale * 64) << label;
       for (int c = FONT_FIRST; c <= FONT_LAST && wrong < 5; c++) {
-        const std::string what = label + " code " + std::to_string(c) + " at " + std::to_string(scale) + "x" +
-                                 (hinting == FT_LOAD_NO_HINTING ? " unhinted" : "");
+        const std::string what = label + " code " + std::to_string(c) + " at " + std::to_string(scale) + "x, " + load.what;
         ASSERT_EQ(FT_Get_Char_Index(ft.face, FT_ULong(c)), FT_UInt(c - FONT_FIRST + 1)) << what;
-        ASSERT_EQ(FT_Load_Char(ft.face, FT_ULong(c), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | hinting), 0) << what;
+        ASSERT_EQ(FT_Load_Char(ft.face, FT_ULong(c), load.flags), 0) << what;
         const FT_GlyphSlot g = ft.face->glyph;
-        if (g->bitmap.rows) {
-          EXPECT_EQ(g->bitmap.pixel_mode, FT_PIXEL_MODE_MONO) << what;
+        const FT_Bitmap& b = g->bitmap;
+        if (b.pixel_mode == FT_PIXEL_MODE_GRAY) {
+          const unsigned char* start = b.buffer;
+          const unsigned char* end = start + size_t(b.rows) * size_t(b.pitch);
+          EXPECT_TRUE(std::all_of(start, end, [](unsigned char v) { return v == 0 || v == 255; })) << what;
+        } else if (b.rows) {
+          EXPECT_EQ(b.pixel_mode, FT_PIXEL_MODE_MONO) << what;
         }
         EXPECT_EQ(g->advance.x, FONT_WIDTH(f, c) * scale * 64) << what;
         const Pixels want = source_pixels(f, c, scale), got = rendered_pixels(g);
-        if (want != got) {
+        if (!(want == got)) {
           wrong++;
           ADD_FAILURE() << what << "\nwant " << picture(want) << "got " << picture(got);
         }
@@ -286,7 +302,7 @@ TEST(FormatsTtf, RandomGlyphsRoundTripThroughFreeType) {
           FONT_SET_PIXEL(f, c, x, row, ink);
         }
     }
-    expect_renders_exactly(f, write_ttf(f), "random font " + std::to_string(round));
+    expect_renders_exactly(f, write_ttf(f), "random font " + std::to_string(round), {MONO, MONO_UNHINTED});
   }
 }
 
