@@ -401,12 +401,15 @@ int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   head.u16(0), head.u16(unsigned(font.max_y));  // macStyle; smallest readable size: the font's own
   head.i16(2), head.i16(long_loca ? 1 : 0), head.i16(0);
 
+  // The glyphs at the end that share the last advance store only their side bearing.
+  size_t metrics = glyphs.size();
+  while (metrics > 1 && glyphs[metrics - 2].advance == glyphs.back().advance) metrics--;
   BE hhea;
   hhea.u32(0x00010000), hhea.i16(ascent), hhea.i16(-descent), hhea.i16(0);
   hhea.u16(unsigned(advance_max)), hhea.i16(min_lsb), hhea.i16(min_rsb), hhea.i16(max_extent);
   hhea.i16(1), hhea.i16(0), hhea.i16(0);  // upright caret
   for (int i = 0; i < 5; i++) hhea.i16(0);  // reserved, then metricDataFormat
-  hhea.u16(GLYPHS);
+  hhea.u16(unsigned(metrics));
 
   BE maxp;
   maxp.u32(0x00010000), maxp.u16(GLYPHS), maxp.u16(unsigned(max_points)), maxp.u16(unsigned(max_contours));
@@ -435,7 +438,10 @@ int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   os2.i16(x_height), os2.i16(cap_height), os2.u16(0), os2.u16(' '), os2.u16(0);
 
   BE hmtx;
-  for (const GLYPH& g : glyphs) hmtx.u16(unsigned(g.advance)), hmtx.i16(g.contours.empty() ? 0 : g.x_min);
+  for (size_t i = 0; i < glyphs.size(); i++) {
+    if (i < metrics) hmtx.u16(unsigned(glyphs[i].advance));
+    hmtx.i16(glyphs[i].contours.empty() ? 0 : glyphs[i].x_min);
+  }
 
   BE post;
   post.u32(0x00030000), post.u32(0);

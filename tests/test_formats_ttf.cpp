@@ -278,7 +278,13 @@ TEST(FormatsTtf, ConsoleFontsRenderPixelForPixel) {
     const FONT f = console_font(name);
     ASSERT_GT(f.max_y, 0) << name;
     ASSERT_NE(source_pixels(f, 'A', 1), Pixels{}) << name;
-    expect_renders_exactly(f, write_ttf(f), name);
+    const Bytes ttf = write_ttf(f);
+    expect_renders_exactly(f, ttf, name);
+    // Terminals offer only the fonts fontconfig finds monospaced.
+    TempDir dir;
+    ASSERT_EQ(PXT_WRITE_SAFELY((dir / "console.ttf").c_str(), ttf, false), PXT_WRITE_OK);
+    RunResult scan = run_program("/usr/bin/fc-scan", {"--format", "%{spacing}", "console.ttf"}, dir.path);
+    EXPECT_EQ(scan.out, "100") << name << scan.err;
   }
 }
 
@@ -325,40 +331,87 @@ TEST(FormatsTtf, ChecksumsAndLayoutHold) {
   }
 }
 
+uint16_t head_index_to_loc_format(const Bytes& ttf) {
+  const unsigned tables = unsigned(ttf[4] << 8 | ttf[5]);
+  for (size_t at = 12; at < 12 + 16 * size_t(tables); at += 16)
+    if (std::memcmp(&ttf[at], "head", 4) == 0) {
+      const size_t head = size_t(ttf[at + 8]) << 24 | size_t(ttf[at + 9]) << 16 | size_t(ttf[at + 10]) << 8 | ttf[at + 11];
+      return uint16_t(ttf[head + 50] << 8 | ttf[head + 51]);
+    }
+  return 0xFFFF;
+}
+
+TEST(FormatsTtf, GlyphDataPastShortOffsetsTakesLongOnes) {
+  // Twelve full-cell checkerboards: 1536 contours a glyph, 15 kB of glyph data each.
+  FONT f;
+  f.max_y = 48, f.drop = 8;
+  for (int c = FONT_FIRST; c <= FONT_LAST; c += 8) {
+    FONT_SET_SIZE(f, c, 64, 48);
+    for (int row = 0; row < PXT_CELL_ROWS; row++)
+      for (int x = 0; x < 64; x++) FONT_SET_PIXEL(f, c, x, row, (x + row + c) % 2);
+  }
+  const Bytes ttf = write_ttf(f);
+  EXPECT_GT(ttf.size(), size_t(2 * 0xFFFF));
+  EXPECT_EQ(head_index_to_loc_format(ttf), 1);
+  EXPECT_EQ(head_index_to_loc_format(write_ttf(shapes_font())), 0);
+  EXPECT_EQ(file_checksum(ttf), 0xB1B0AFBAu);
+  expect_renders_exactly(f, ttf, "checkerboards", {MONO});
+}
+
 TEST(FormatsTtf, TtxFontToolsAndFcScanReadTheFile) {
   TempDir dir;
   FORMAT_OPTIONS options;
   options.name = "Pixel Test";
-  const FONT f = shapes_font();
   const std::string path = (dir / "pixel.ttf").string();
-  ASSERT_EQ(PXT_WRITE_SAFELY(path.c_str(), write_ttf(f, options, path), false), PXT_WRITE_OK);
+  ASSERT_EQ(PXT_WRITE_SAFELY(path.c_str(), write_ttf(shapes_font(), options, path), false), PXT_WRITE_OK);
+  // A proportional fixture and a monospaced console font beside it.
+  const FONT varied = font_from_pxt(read_file(source_path("tests/fixtures/varied.pxt")));
+  ASSERT_EQ(PXT_WRITE_SAFELY((dir / "varied.ttf").c_str(), write_ttf(varied, {}, "varied.ttf"), false), PXT_WRITE_OK);
+  ASSERT_EQ(PXT_WRITE_SAFELY((dir / "console.ttf").c_str(), write_ttf(console_font("Lat15-Fixed16.psf.gz")), false),
+            PXT_WRITE_OK);
 
-  RunResult ttx = run_program("/usr/bin/ttx", {"-q", "-o", "pixel.ttx", "pixel.ttf"}, dir.path);
-  EXPECT_EQ(ttx.status, 0) << ttx.err;
-  EXPECT_EQ(ttx.err, "");
-  const Bytes dump = read_file(dir / "pixel.ttx");
-  const std::string xml(dump.begin(), dump.end());
-  EXPECT_EQ(xml.find("exception"), std::string::npos) << xml.substr(0, 2000);
-  for (const char* table : {"<head>", "<hhea>", "<maxp>", "<OS_2>", "<hmtx>", "<cmap>", "<loca>", "<glyf>",
-                            "<name>", "<post>", "<prep>"})
-    EXPECT_NE(xml.find(table), std::string::npos) << table;
+  for (const char* name : {"pixel", "varied", "console"}) {
+    RunResult ttx = run_program("/usr/bin/ttx", {"-q", "-o", std::string(name) + ".ttx", std::string(name) + ".ttf"}, dir.path);
+    EXPECT_EQ(ttx.status, 0) << name << ttx.err;
+    EXPECT_EQ(ttx.err, "") << name;
+    const Bytes dump = read_file(dir / (std::string(name) + ".ttx"));
+    const std::string xml(dump.begin(), dump.end());
+    EXPECT_EQ(xml.find("exception"), std::string::npos) << xml.substr(0, 2000);
+    for (const char* table : {"<head>", "<hhea>", "<maxp>", "<OS_2>", "<hmtx>", "<cmap>", "<loca>", "<glyf>",
+                              "<name>", "<post>", "<prep>"})
+      EXPECT_NE(xml.find(table), std::string::npos) << name << " " << table;
+  }
 
-  // fontTools checks every table's checksum on reading and recomputes what a compiler would.
+  // fontTools checks every table's checksum on reading; compiling a font again
+  // recomputes the boxes, extents, counts and average width, and each must equal
+  // what the writer put there (its glyph data may differ, so the file checksum does).
   RunResult tools = run_program(
       "/usr/bin/python3",
       {"-c",
-       "import sys\n"
+       "import io, sys\n"
        "from fontTools.ttLib import TTFont\n"
-       "f = TTFont('pixel.ttf', checkChecksums=2)\n"
-       "for t in f.keys(): f[t]\n"
-       "m = dict(f['maxp'].__dict__)\n"
-       "f['maxp'].recalc(f)\n"
-       "print(f['head'].unitsPerEm, f['hhea'].ascent, f['hhea'].descent, f['OS/2'].usWinAscent,\n"
-       "      m['maxPoints'] == f['maxp'].maxPoints, m['maxContours'] == f['maxp'].maxContours,\n"
-       "      f['cmap'].getBestCmap()[ord('B')], f['name'].getDebugName(6))\n"},
+       "for name in sys.argv[1:]:\n"
+       "  f = TTFont(name, checkChecksums=2, recalcTimestamp=False)\n"
+       "  for t in f.keys(): f[t]\n"
+       "  was = {t: dict(vars(f[t])) for t in ('head', 'hhea', 'maxp', 'OS/2')}\n"
+       "  out = io.BytesIO()\n"
+       "  f.save(out)\n"
+       "  g = TTFont(io.BytesIO(out.getvalue()))\n"
+       "  g['OS/2'].recalcAvgCharWidth(g)\n"
+       "  for t, fields in was.items():\n"
+       "    for k, v in fields.items():\n"
+       "      if k not in ('panose', 'checkSumAdjustment') and not k.startswith('_') and getattr(g[t], k) != v:\n"
+       "        print(name, t, k, v, 'should be', getattr(g[t], k))\n"
+       "  print(name, f['head'].unitsPerEm, f['hhea'].ascent, f['hhea'].descent, f['OS/2'].usWinAscent,\n"
+       "        f['hhea'].numberOfHMetrics, f['post'].isFixedPitch, f['name'].getDebugName(6))\n",
+       "pixel.ttf", "varied.ttf", "console.ttf"},
       dir.path);
   EXPECT_EQ(tools.status, 0) << tools.err;
-  EXPECT_EQ(tools.out, "768 640 -128 2944 True True B PixelTest-Regular\n") << tools.err;
+  EXPECT_EQ(tools.out,
+            "pixel.ttf 768 640 -128 2944 95 0 PixelTest-Regular\n"
+            "varied.ttf 3072 2944 -128 2944 97 0 varied-Regular\n"
+            "console.ttf 1024 896 -128 896 1 1 Lat15-Fixed16.psf.gz-Regular\n")
+      << tools.err;
 
   RunResult scan = run_program("/usr/bin/fc-scan", {"--format", "%{family}|%{charset}|%{spacing}\n", "pixel.ttf"}, dir.path);
   EXPECT_EQ(scan.status, 0) << scan.err;
