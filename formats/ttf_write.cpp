@@ -23,7 +23,6 @@ int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
 namespace {
 
 constexpr int UNITS_PER_PX = 64;
-constexpr int GLYPHS = 1 + 96;  // .notdef, then codes 32..127 in order
 
 // Big-endian table bytes.
 struct BE {
@@ -93,7 +92,8 @@ GLYPH glyph_of(const FONT& font, int code, int drop) {
 }
 
 // The missing-character glyph: a hollow box on the baseline, as wide as the
-// widest character and as high as the ascent (empty when either is under 3).
+// widest character less a pixel each side and as high as the ascent (none when
+// that leaves under 3 pixels either way).
 GLYPH notdef_of(int advance_px, int ascent_px) {
   GLYPH g;
   g.advance = advance_px * UNITS_PER_PX;
@@ -337,6 +337,165 @@ std::string refusal(const FONT& font) {
   return "";
 }
 
+// The font as the tables see it: its glyphs in font units and what they add up to.
+struct FACE {
+  int em = 0, ascent = 0, descent = 0;  // font units; descent positive
+  int max_y = 0;                        // font height in pixels
+  bool fixed_pitch = false;             // every character as wide as the others
+  std::vector<GLYPH> glyphs;
+  int x_min = 0, y_min = 0, x_max = 0, y_max = 0;  // over the glyphs with contours
+  int max_points = 0, max_contours = 0;
+  int advance_max = 0, min_lsb = 0, min_rsb = 0, max_extent = 0, average_advance = 0;
+  int x_height = 0, cap_height = 0;
+  size_t metrics = 0;  // advances stored in hmtx; the glyphs after it share the last one
+};
+
+FACE face_of(const FONT& font) {
+  FACE f;
+  const int drop = std::clamp(font.drop, 0, font.max_y), ascent_px = font.max_y - drop;
+  f.max_y = font.max_y;
+  f.em = font.max_y * UNITS_PER_PX, f.ascent = ascent_px * UNITS_PER_PX, f.descent = drop * UNITS_PER_PX;
+  int widest = 0;
+  f.fixed_pitch = true;
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
+    widest = std::max(widest, FONT_WIDTH(font, c));
+    f.fixed_pitch = f.fixed_pitch && FONT_WIDTH(font, c) == FONT_WIDTH(font, FONT_FIRST);
+  }
+  f.fixed_pitch = f.fixed_pitch && widest > 0;
+  // Glyph 0 is .notdef, then codes 32..127 in order, so glyph c - 31 is code c.
+  f.glyphs.push_back(notdef_of(widest, ascent_px));
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++) f.glyphs.push_back(glyph_of(font, c, drop));
+
+  long advance_sum = 0, advanced = 0;
+  bool first = true;
+  for (const GLYPH& g : f.glyphs) {
+    f.advance_max = std::max(f.advance_max, g.advance);
+    if (g.advance > 0) advance_sum += g.advance, advanced++;
+    if (g.contours.empty()) continue;
+    if (first) {
+      f.x_min = g.x_min, f.y_min = g.y_min, f.x_max = g.x_max, f.y_max = g.y_max;
+      f.min_lsb = g.x_min, f.min_rsb = g.advance - g.x_max, f.max_extent = g.x_max;
+      first = false;
+    }
+    f.x_min = std::min(f.x_min, g.x_min), f.y_min = std::min(f.y_min, g.y_min);
+    f.x_max = std::max(f.x_max, g.x_max), f.y_max = std::max(f.y_max, g.y_max);
+    f.min_lsb = std::min(f.min_lsb, g.x_min), f.min_rsb = std::min(f.min_rsb, g.advance - g.x_max);
+    f.max_extent = std::max(f.max_extent, g.x_max);
+    f.max_points = std::max(f.max_points, g.points);
+    f.max_contours = std::max(f.max_contours, int(g.contours.size()));
+  }
+  // Over the glyphs that advance at all, as OS/2 version 3 and later count it.
+  f.average_advance = int(advanced ? (advance_sum + advanced / 2) / advanced : 0);
+  auto top_of = [&](int code) {
+    const GLYPH& g = f.glyphs[size_t(code - FONT_FIRST + 1)];
+    return g.contours.empty() ? 0 : g.y_max;
+  };
+  f.x_height = top_of('x'), f.cap_height = top_of('H');
+  f.metrics = f.glyphs.size();
+  while (f.metrics > 1 && f.glyphs[f.metrics - 2].advance == f.glyphs.back().advance) f.metrics--;
+  return f;
+}
+
+// glyf, and loca with short offsets while the glyph data is small enough for them.
+struct GLYF_LOCA {
+  std::vector<unsigned char> glyf, loca;
+  bool long_loca = false;
+};
+
+GLYF_LOCA glyf_loca(const FACE& f) {
+  GLYF_LOCA t;
+  std::vector<size_t> starts;
+  for (const GLYPH& g : f.glyphs) {
+    starts.push_back(t.glyf.size());
+    const std::vector<unsigned char> e = glyf_entry(g);
+    t.glyf.insert(t.glyf.end(), e.begin(), e.end());
+  }
+  starts.push_back(t.glyf.size());
+  t.long_loca = t.glyf.size() > 2 * 0xFFFF;
+  BE loca;
+  for (size_t s : starts) t.long_loca ? loca.u32(uint32_t(s)) : loca.u16(unsigned(s / 2));
+  t.loca = loca.b;
+  return t;
+}
+
+std::vector<unsigned char> head_table(const FACE& f, bool long_loca) {
+  BE t;
+  t.u32(0x00010000), t.u32(0x00010000), t.u32(0), t.u32(0x5F0F3CF5);  // checkSumAdjustment comes last
+  t.u16(1 | 2 | 8);  // baseline at y 0, side bearing point at x 0, whole ppem only
+  t.u16(unsigned(f.em));
+  t.i64(font_time()), t.i64(font_time());
+  t.i16(f.x_min), t.i16(f.y_min), t.i16(f.x_max), t.i16(f.y_max);
+  t.u16(0), t.u16(unsigned(f.max_y));  // macStyle; smallest readable size: the font's own
+  t.i16(2), t.i16(long_loca ? 1 : 0), t.i16(0);
+  return t.b;
+}
+
+std::vector<unsigned char> hhea_table(const FACE& f) {
+  BE t;
+  t.u32(0x00010000), t.i16(f.ascent), t.i16(-f.descent), t.i16(0);
+  t.u16(unsigned(f.advance_max)), t.i16(f.min_lsb), t.i16(f.min_rsb), t.i16(f.max_extent);
+  t.i16(1), t.i16(0), t.i16(0);            // upright caret
+  for (int i = 0; i < 5; i++) t.i16(0);   // reserved, then metricDataFormat
+  t.u16(unsigned(f.metrics));
+  return t.b;
+}
+
+std::vector<unsigned char> maxp_table(const FACE& f) {
+  BE t;
+  t.u32(0x00010000), t.u16(unsigned(f.glyphs.size())), t.u16(unsigned(f.max_points)), t.u16(unsigned(f.max_contours));
+  t.u16(0), t.u16(0);                                // no composites
+  t.u16(2), t.u16(0), t.u16(0), t.u16(0), t.u16(0);  // zones, twilight points, storage, FDEFs, IDEFs
+  t.u16(8), t.u16(0), t.u16(0), t.u16(0);            // stack depth of prep, no glyph programs
+  return t.b;
+}
+
+std::vector<unsigned char> os2_table(const FACE& f) {
+  BE t;
+  const int third = f.em / 3 / UNITS_PER_PX * UNITS_PER_PX;  // whole pixels
+  t.u16(4), t.i16(f.average_advance);
+  t.u16(400), t.u16(5), t.u16(0);  // regular weight, normal width, installable
+  for (int sign : {-1, 1})  // subscript, then superscript: two-thirds size, a third down or up
+    t.i16(2 * third), t.i16(2 * third), t.i16(0), t.i16(sign < 0 ? third / 2 : third);
+  const int strike = (f.x_height > 0 ? f.x_height / 2 : f.ascent / 3) / UNITS_PER_PX * UNITS_PER_PX;
+  t.i16(UNITS_PER_PX), t.i16(strike), t.i16(0);
+  const std::array<unsigned, 10> panose = {f.fixed_pitch ? 2u : 0u, 0, 0, f.fixed_pitch ? 9u : 0u, 0, 0, 0, 0, 0, 0};
+  for (unsigned p : panose) t.u8(p);
+  t.u32(1), t.u32(0), t.u32(0), t.u32(0);  // Basic Latin
+  t.tag("    ");
+  t.u16(0x40 | 0x80);  // regular; line spacing from the typographic ascent and descent
+  t.u16(FONT_FIRST), t.u16(FONT_LAST);
+  t.i16(f.ascent), t.i16(-f.descent), t.i16(0);
+  t.u16(unsigned(std::max(f.ascent, f.y_max))), t.u16(unsigned(std::max(f.descent, -f.y_min)));
+  t.u32(1), t.u32(0);  // Latin 1 code page
+  t.i16(f.x_height), t.i16(f.cap_height), t.u16(0), t.u16(' '), t.u16(0);
+  return t.b;
+}
+
+std::vector<unsigned char> hmtx_table(const FACE& f) {
+  BE t;
+  for (size_t i = 0; i < f.glyphs.size(); i++) {
+    if (i < f.metrics) t.u16(unsigned(f.glyphs[i].advance));
+    t.i16(f.glyphs[i].contours.empty() ? 0 : f.glyphs[i].x_min);
+  }
+  return t.b;
+}
+
+std::vector<unsigned char> post_table(const FACE& f) {
+  BE t;
+  t.u32(0x00030000), t.u32(0);
+  // Underline: the pixel row under the baseline (FreeType reads the position as its middle).
+  t.i16(f.descent > 0 ? -UNITS_PER_PX / 2 : 0), t.i16(UNITS_PER_PX);
+  t.u32(f.fixed_pitch ? 1 : 0);
+  for (int i = 0; i < 4; i++) t.u32(0);
+  return t.b;
+}
+
+std::u32string family_of(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options) {
+  for (const std::string& source : {options.name, font.name, stem_of(path)})
+    if (std::u32string family = clean_family(source); !family.empty()) return family;
+  return U"PXT Font";
+}
+
 }  // namespace
 
 int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
@@ -345,121 +504,21 @@ int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     if (error) *error = why;
     return -1;
   }
-  const int drop = std::clamp(font.drop, 0, font.max_y), ascent_px = font.max_y - drop;
-  const int em = font.max_y * UNITS_PER_PX, ascent = ascent_px * UNITS_PER_PX, descent = drop * UNITS_PER_PX;
-
-  int widest = 0;
-  bool fixed_pitch = true;
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
-    widest = std::max(widest, FONT_WIDTH(font, c));
-    fixed_pitch = fixed_pitch && FONT_WIDTH(font, c) == FONT_WIDTH(font, FONT_FIRST);
-  }
-  fixed_pitch = fixed_pitch && widest > 0;
-
-  std::vector<GLYPH> glyphs = {notdef_of(widest, ascent_px)};
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) glyphs.push_back(glyph_of(font, c, drop));
-
-  // glyf and loca, short offsets when the glyph data is small enough for them.
-  BE glyf;
-  std::vector<size_t> starts;
-  for (const GLYPH& g : glyphs) {
-    starts.push_back(glyf.b.size());
-    const std::vector<unsigned char> e = glyf_entry(g);
-    glyf.b.insert(glyf.b.end(), e.begin(), e.end());
-  }
-  starts.push_back(glyf.b.size());
-  const bool long_loca = glyf.b.size() > 2 * 0xFFFF;
-  BE loca;
-  for (size_t s : starts) long_loca ? loca.u32(uint32_t(s)) : loca.u16(unsigned(s / 2));
-
-  // Font-wide extents and metrics.
-  int x_min = 0, y_min = 0, x_max = 0, y_max = 0, max_points = 0, max_contours = 0;
-  int advance_max = 0, min_lsb = 0, min_rsb = 0, max_extent = 0, inked = 0;
-  long advance_sum = 0, advanced = 0;
-  for (const GLYPH& g : glyphs) {
-    advance_max = std::max(advance_max, g.advance);
-    if (g.advance > 0) advance_sum += g.advance, advanced++;
-    if (g.contours.empty()) continue;
-    const bool first = inked++ == 0;
-    x_min = first ? g.x_min : std::min(x_min, g.x_min), y_min = first ? g.y_min : std::min(y_min, g.y_min);
-    x_max = first ? g.x_max : std::max(x_max, g.x_max), y_max = first ? g.y_max : std::max(y_max, g.y_max);
-    min_lsb = first ? g.x_min : std::min(min_lsb, g.x_min);
-    min_rsb = first ? g.advance - g.x_max : std::min(min_rsb, g.advance - g.x_max);
-    max_extent = first ? g.x_max : std::max(max_extent, g.x_max);
-    max_points = std::max(max_points, g.points);
-    max_contours = std::max(max_contours, int(g.contours.size()));
-  }
-  auto top_of = [&](int code) { const GLYPH& g = glyphs[size_t(code - FONT_FIRST + 1)]; return g.contours.empty() ? 0 : g.y_max; };
-  const int x_height = top_of('x'), cap_height = top_of('H');
-
-  BE head;
-  head.u32(0x00010000), head.u32(0x00010000), head.u32(0), head.u32(0x5F0F3CF5);
-  head.u16(1 | 2 | 8);  // baseline at y 0, side bearing point at x 0, whole ppem only
-  head.u16(unsigned(em));
-  head.i64(font_time()), head.i64(font_time());
-  head.i16(x_min), head.i16(y_min), head.i16(x_max), head.i16(y_max);
-  head.u16(0), head.u16(unsigned(font.max_y));  // macStyle; smallest readable size: the font's own
-  head.i16(2), head.i16(long_loca ? 1 : 0), head.i16(0);
-
-  // The glyphs at the end that share the last advance store only their side bearing.
-  size_t metrics = glyphs.size();
-  while (metrics > 1 && glyphs[metrics - 2].advance == glyphs.back().advance) metrics--;
-  BE hhea;
-  hhea.u32(0x00010000), hhea.i16(ascent), hhea.i16(-descent), hhea.i16(0);
-  hhea.u16(unsigned(advance_max)), hhea.i16(min_lsb), hhea.i16(min_rsb), hhea.i16(max_extent);
-  hhea.i16(1), hhea.i16(0), hhea.i16(0);  // upright caret
-  for (int i = 0; i < 5; i++) hhea.i16(0);  // reserved, then metricDataFormat
-  hhea.u16(unsigned(metrics));
-
-  BE maxp;
-  maxp.u32(0x00010000), maxp.u16(GLYPHS), maxp.u16(unsigned(max_points)), maxp.u16(unsigned(max_contours));
-  maxp.u16(0), maxp.u16(0);  // no composites
-  maxp.u16(2), maxp.u16(0), maxp.u16(0), maxp.u16(0), maxp.u16(0);  // zones, twilight, storage, FDEFs, IDEFs
-  maxp.u16(8), maxp.u16(0), maxp.u16(0), maxp.u16(0);  // stack depth of prep, no glyph programs
-
-  BE os2;
-  const int third = em / 3 / UNITS_PER_PX * UNITS_PER_PX;
-  os2.u16(4), os2.i16(int(advanced ? (advance_sum + advanced / 2) / advanced : 0));
-  os2.u16(400), os2.u16(5), os2.u16(0);  // regular weight, normal width, installable
-  for (int sign : {-1, 1}) {  // subscript, then superscript: two-thirds size, a third down or up
-    os2.i16(2 * third), os2.i16(2 * third), os2.i16(0), os2.i16(sign < 0 ? third / 2 : third);
-  }
-  const int strike = (x_height > 0 ? x_height / 2 : ascent / 3) / UNITS_PER_PX * UNITS_PER_PX;
-  os2.i16(UNITS_PER_PX), os2.i16(strike), os2.i16(0);
-  const std::array<unsigned, 10> panose = {fixed_pitch ? 2u : 0u, 0, 0, fixed_pitch ? 9u : 0u, 0, 0, 0, 0, 0, 0};
-  for (unsigned p : panose) os2.u8(p);
-  os2.u32(1), os2.u32(0), os2.u32(0), os2.u32(0);  // Basic Latin
-  os2.tag("    ");
-  os2.u16(0x40 | 0x80);  // regular; line spacing from the typographic ascent and descent
-  os2.u16(FONT_FIRST), os2.u16(FONT_LAST);
-  os2.i16(ascent), os2.i16(-descent), os2.i16(0);
-  os2.u16(unsigned(std::max(ascent, y_max))), os2.u16(unsigned(std::max(descent, -y_min)));
-  os2.u32(1), os2.u32(0);  // Latin 1 code page
-  os2.i16(x_height), os2.i16(cap_height), os2.u16(0), os2.u16(' '), os2.u16(0);
-
-  BE hmtx;
-  for (size_t i = 0; i < glyphs.size(); i++) {
-    if (i < metrics) hmtx.u16(unsigned(glyphs[i].advance));
-    hmtx.i16(glyphs[i].contours.empty() ? 0 : glyphs[i].x_min);
-  }
-
-  BE post;
-  post.u32(0x00030000), post.u32(0);
-  // Underline: the pixel row under the baseline (FreeType reads the position as its middle).
-  post.i16(drop > 0 ? -UNITS_PER_PX / 2 : 0), post.i16(UNITS_PER_PX);
-  post.u32(fixed_pitch ? 1 : 0);
-  for (int i = 0; i < 4; i++) post.u32(0);
-
-  std::u32string family = clean_family(options.name);
-  if (family.empty()) family = clean_family(font.name);
-  if (family.empty()) family = clean_family(stem_of(path));
-  if (family.empty()) family = U"PXT Font";
-
+  const FACE face = face_of(font);
+  const GLYF_LOCA outlines = glyf_loca(face);
   // File order as the format recommends; the directory is sorted by tag.
   const std::vector<TABLE> tables = {
-      {"head", head.b},          {"hhea", hhea.b}, {"maxp", maxp.b},     {"OS/2", os2.b},
-      {"hmtx", hmtx.b},          {"cmap", cmap_table()}, {"prep", prep_table()}, {"loca", loca.b},
-      {"glyf", glyf.b},          {"name", name_table(family)}, {"post", post.b},
+      {"head", head_table(face, outlines.long_loca)},
+      {"hhea", hhea_table(face)},
+      {"maxp", maxp_table(face)},
+      {"OS/2", os2_table(face)},
+      {"hmtx", hmtx_table(face)},
+      {"cmap", cmap_table()},
+      {"prep", prep_table()},
+      {"loca", outlines.loca},
+      {"glyf", outlines.glyf},
+      {"name", name_table(family_of(font, path, options))},
+      {"post", post_table(face)},
   };
   files->push_back({path, assemble(tables)});
   return 0;
