@@ -1,7 +1,8 @@
-// TrueType out: FreeType renders what the writer makes, in monochrome at the
-// font's own height and at twice it, and every glyph must come back as the
-// source bitmap pixel for pixel; ttx, fontTools and fc-scan read the file; the
-// tracer's contours are few, simple and turn the right way.
+// TrueType out: FreeType renders what the writer makes at the font's own height
+// and at twice it, in monochrome (hinted and not) and in grey with light hinting,
+// and every glyph must come back as the source bitmap pixel for pixel; ttx,
+// fontTools and fc-scan read the file; the tracer's contours are few, simple and
+// turn the right way.
 #include "editor/editor.h"
 #include "font/pxt.h"
 #include "formats/formats.h"
