@@ -7,12 +7,14 @@
 
 // Each format's file defines its sniffer, reader and writer; they meet only here.
 // (rows are added below as formats land)
+int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+              std::vector<FORMAT_FILE>* files, std::string* error);
 
 namespace {
 
 constexpr FORMAT TABLE[] = {
     // name, extensions, summary, sniff, read, write, scalable
-    {"none", "", "placeholder until the first format lands", nullptr, nullptr, nullptr, false},
+    {"ttf", ".ttf", "TrueType outlines that trace the pixels (write only)", nullptr, nullptr, TTF_WRITE, false},
 };
 
 bool ends_with_nocase(std::string_view s, std::string_view tail) {
