@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 // The PC clock: 1193182 / 65536 ticks per second, about 18.2.
 constexpr double TICK_SECONDS = 65536.0 / 1193182.0;
-constexpr int MOST_SCALE = 2;
 // A polling loop presents at most this often (a display refresh); a waiting one presents every change.
 constexpr auto POLL_PRESENT_GAP = std::chrono::milliseconds(16);
 // An idle poll sleeps this long for an event, so a polling loop does not spin a core.
@@ -249,6 +249,20 @@ bool shows_something() {
   return asked && SDL_strcasestr(asked, driver);
 }
 
+// Hands SDL's reason for the refusal to the library. An init that worked but
+// found only a driver that shows nothing leaves no error of SDL's, so that case
+// is named here; the missing display variables are the usual cause of both.
+void refused_because(bool init_worked) {
+  std::string why = init_worked ? std::string() : std::string(SDL_GetError());
+  if (why.empty()) {
+    const char* driver = init_worked ? SDL_GetCurrentVideoDriver() : nullptr;
+    why = driver ? std::string("no display; only the \"") + driver + "\" video driver, which shows no window"
+                 : std::string("no display");
+  }
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) why += "; neither DISPLAY nor WAYLAND_DISPLAY is set";
+  px_display_refused(why.c_str());
+}
+
 int has_display() {
   if (video_state == 0) {
     // Without a runtime directory there is no Wayland session, and trying one
@@ -261,10 +275,12 @@ int has_display() {
     // in the environment still win.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 && shows_something()) {
+    const bool init_worked = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (init_worked && SDL_GetNumVideoDisplays() > 0 && shows_something()) {
       video_state = 1;
       std::atexit(SDL_Quit);
     } else {
+      refused_because(init_worked);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       video_state = -1;
     }
@@ -275,12 +291,13 @@ int has_display() {
 int has_mouse() { return 1; }
 int has_pages() { return 1; }
 
-// The largest whole scale at which the picture fits the desktop, at most 2.
+// The largest whole scale at which the picture fits the desktop's usable area
+// (in the desktop's own units, so a HiDPI screen scales it on to its pixels).
 int default_scale() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   const int s = std::min(usable.w / px::SCREEN_W, usable.h / px::SCREEN_H);
-  return std::clamp(s, 1, MOST_SCALE);
+  return std::max(s, 1);
 }
 
 void close_display() {
