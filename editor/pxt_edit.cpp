@@ -26,7 +26,8 @@ constexpr unsigned char ESC = 27;
 constexpr int SHAPE_NONE = 0, SHAPE_GUNSIGHT = 1, SHAPE_DEFAULT = 2;
 
 constexpr const char* USAGE_LINES =
-    "Usage: pxt_edit [--] [input [output]]\n"
+    "Usage: pxt_edit [input [output]]\n"
+    "       pxt_edit -- input [output]     (names that start with a dash)\n"
     "       pxt_edit -h | --help | --version\n";
 
 constexpr const char* USAGE_TEXT =
