@@ -1,8 +1,10 @@
 // The editor's command line beyond the two names: -h, --version, "--" before a
 // name that starts with a dash, unknown options; and the notes a person at a
-// terminal gets (an input that did not open, the file written, why no window).
+// terminal gets (an input that did not open, the file written, why no window);
+// and the example script of docs/script.md.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,27 @@ TEST(EditorNotes, WithoutADisplayTheReasonFollowsAtATerminal) {
                                                    editor_env(d.path, "nodisplay\n" + QUIT), false, true);
   EXPECT_EQ(script.status, 1);
   EXPECT_EQ(script.err, first);
+}
+
+// The example of docs/script.md, run as the page says: its painted cells reach the file.
+TEST(ScriptDocs, TheExampleSavesWhatItPaints) {
+  std::ifstream page(source_path("docs/script.md"));
+  std::string line, script;
+  bool inside = false;
+  while (std::getline(page, line)) {
+    if (line == "## Example") inside = true;
+    else if (inside && line.rfind("    ", 0) == 0) script += line.substr(4) + "\n";
+    else if (inside && !script.empty()) break;
+  }
+  ASSERT_NE(script.find("screenshot painted.png"), std::string::npos) << script;
+  TempDir d;
+  const RunResult r = run_editor(d.path, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Columns 17 to 19 of grid row 40: stored row 16 of A's 24, byte 2 of its 5.
+  FontFile want = blank_saved();
+  want.at('A', 40 - 24, 2) = 0x70;
+  EXPECT_EQ(read_file(d / "a.out"), want.bytes);
+  EXPECT_TRUE(fs::exists(d / "painted.png"));
 }
 
 }  // namespace
