@@ -58,7 +58,7 @@ TEST(EditorOptions, HelpAndVersionAnswerWithoutStarting) {
   const RunResult h = run_program(build_path("pxt_edit"), {"-h"}, d.path);
   const RunResult help = run_program(build_path("pxt_edit"), {"--help"}, d.path);
   EXPECT_EQ(h.out, help.out) << "-h is --help";
-  for (const char* word : {"whole scale", "--", "width and", "PXT_EDIT_PXR"})
+  for (const char* word : {"whole scale", "-- input", "whole bytes", "PXT_EDIT_PXR"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
