@@ -300,6 +300,21 @@ int default_scale() {
   return std::max(s, 1);
 }
 
+// On a HiDPI screen a window unit holds several pixels: grow the window until
+// its pixels hold the largest whole scale that fits the usable area.
+void fit_high_dpi() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  if (SDL_GetRendererOutputSize(renderer, &pw, &ph) != 0 || ww <= 0 || pw <= ww) return;
+  const double ratio = double(pw) / ww;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable) != 0) return;
+  const int s = int(std::min(usable.w * ratio / px::SCREEN_W, usable.h * ratio / px::SCREEN_H));
+  if (s * px::SCREEN_W <= pw) return;
+  SDL_SetWindowSize(window, int(std::ceil(px::SCREEN_W * s / ratio)), int(std::ceil(px::SCREEN_H * s / ratio)));
+  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
 void close_display() {
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
@@ -318,6 +333,7 @@ int open_display() {
                             px::SCREEN_H * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
   if (window) renderer = SDL_CreateRenderer(window, -1, 0);  // never vsync: the tick paces the program
   if (renderer) {
+    fit_high_dpi();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixels stay square blocks
     SDL_RenderSetLogicalSize(renderer, px::SCREEN_W, px::SCREEN_H);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
