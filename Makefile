@@ -1,16 +1,20 @@
 # The two commands of the README: `make run` and `make test`.
 # Each one installs what is missing, configures, builds, and then runs.
 
-BUILD      ?= build
-TEST_BUILD ?= build-test
-BENCH_BUILD ?= build-bench
+# The source tree is where this Makefile is, so `make -f PATH/Makefile` works from any folder.
+ROOT       := $(patsubst %/,%,$(dir $(abspath $(lastword $(MAKEFILE_LIST)))))
+BUILD      ?= $(ROOT)/build
+TEST_BUILD ?= $(ROOT)/build-test
+BENCH_BUILD ?= $(ROOT)/build-bench
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX     ?= /usr/local
 
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES = cmake g++ clang make pkg-config libsdl2-dev libx11-dev libpng-dev libfreetype-dev zlib1g-dev libgtest-dev libgmock-dev \
-           libbenchmark-dev libclang-rt-14-dev xvfb xauth xdotool netpbm fonttools fontconfig console-setup-linux
+           libbenchmark-dev libclang-rt-14-dev xvfb xauth xdotool netpbm fonttools fontconfig console-setup-linux \
+           desktop-file-utils appstream man-db groff-base
 
-.PHONY: all deps build run test bench fuzz screenshots clean
+.PHONY: all deps build program run install test bench fuzz screenshots clean
 
 all: build
 
@@ -27,33 +31,44 @@ deps:
 	fi
 
 $(BUILD)/Makefile: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S $(ROOT) -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	cd $(BUILD) && ./pxt_edit $(ARGS)
+# Only what `make run` runs: the editor and its resource library.
+program: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target pxt_edit pxt_library
+
+# The editor runs in the folder make runs in, so the names in ARGS are taken
+# from there; it finds the library beside itself.
+run: program
+	$(abspath $(BUILD))/pxt_edit $(ARGS)
+
+# Builds what is installed when needed, then installs under PREFIX (DESTDIR stages it).
+install: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target pxt_edit pxr pxt_library pxt_icons
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: deps
-	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPXT_SANITIZE=ON
+	cmake -S $(ROOT) -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPXT_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPXT_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt_library pxr_probe
+	cmake -S $(ROOT) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPXT_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt_library pxr_probe window_probe
 	$(BENCH_BUILD)/pxt_bench
-	@for s in bench/*.sh; do [ -f "$$s" ] && BUILD_DIR=$(BENCH_BUILD) bash "$$s" || true; done
+	@for s in $(ROOT)/bench/*.sh; do [ -f "$$s" ] && BUILD_DIR=$(BENCH_BUILD) bash "$$s" || true; done
 
 # libFuzzer targets (clang); run one with: build-fuzz/fuzz_<name> fuzz/corpus/<name>
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPXT_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS)
+	CC=clang CXX=clang++ cmake -S $(ROOT) -B $(ROOT)/build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPXT_FUZZ=ON
+	cmake --build $(ROOT)/build-fuzz -j $(JOBS)
 
 # The README's pictures (docs/screenshots/), made through the headless display.
 screenshots: build
-	bash tools/screenshots.sh $(BUILD)
+	bash $(ROOT)/tools/screenshots.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) build-fuzz
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD) $(ROOT)/build-fuzz

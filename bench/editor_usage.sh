@@ -27,7 +27,9 @@ trap cleanup EXIT
 
 # Xvfb keeps its screen in an XWD file (-fbdir), so the first frame can be seen
 # arriving without asking the program; -br gives a black root to compare with.
-for n in $(seq 121 160); do
+# PXT_X_DISPLAYS=FIRST-LAST chooses the display numbers tried (default 121-160).
+IFS=- read -r x_first x_last <<<"${PXT_X_DISPLAYS:-121-160}"
+for n in $(seq "$x_first" "${x_last:-$x_first}"); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
   Xvfb ":$n" -screen 0 1280x1024x24 -fbdir "$tmp" -br -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!

@@ -21,19 +21,21 @@ pcxtoppm "$tmp/full.pcx" > "$tmp/theirs.ppm" 2>/dev/null
 cmp -s "$tmp/ours.ppm" "$tmp/theirs.ppm" || { echo "pcx_decode: pictures differ"; exit 1; }
 cmp -s "$tmp/ours.ppm" "$tmp/pattern.ppm" || { echo "pcx_decode: picture differs from its source"; exit 1; }
 
+# Microseconds from bash's own clock (EPOCHREALTIME without its decimal point):
+# starting `date` for every reading would be timed with the process.
 ours=0 theirs=0
 for ((i = 0; i < RUNS; i++)); do   # interleaved, so both see the same machine load
-  t0=$(date +%s%N)
+  t0=${EPOCHREALTIME/[.,]/}
   "$probe" pcx "$tmp/full.pcx" "$tmp/ours.ppm"
-  t1=$(date +%s%N)
+  t1=${EPOCHREALTIME/[.,]/}
   pcxtoppm "$tmp/full.pcx" > "$tmp/theirs.ppm" 2>/dev/null
-  t2=$(date +%s%N)
-  ours=$((ours + t1 - t0))
-  theirs=$((theirs + t2 - t1))
+  t2=${EPOCHREALTIME/[.,]/}
+  ours=$((ours + 10#$t1 - 10#$t0))
+  theirs=$((theirs + 10#$t2 - 10#$t1))
 done
 awk -v o="$ours" -v t="$theirs" -v n="$RUNS" -v size="$(stat -c %s "$tmp/full.pcx")" 'BEGIN {
   printf "pcx_decode: 640x480 PCX (%d bytes), %d runs each\n", size, n
-  printf "  pxr_probe pcx  %8.3f ms per process\n", o / n / 1e6
-  printf "  pcxtoppm       %8.3f ms per process\n", t / n / 1e6
+  printf "  pxr_probe pcx  %8.3f ms per process\n", o / n / 1e3
+  printf "  pcxtoppm       %8.3f ms per process\n", t / n / 1e3
   printf "  ratio pcxtoppm / ours: %.2f (%s)\n", t / o, (o < t) ? "faster than pcxtoppm" : "NOT faster than pcxtoppm"
 }'

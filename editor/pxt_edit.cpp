@@ -2,9 +2,14 @@
 #include "editor/editor.h"
 #include "screen/px.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
 
 char EDIT_CHAR = 65;
 int DIRTY = 0;
@@ -20,18 +25,26 @@ namespace {
 constexpr unsigned char ESC = 27;
 constexpr int SHAPE_NONE = 0, SHAPE_GUNSIGHT = 1, SHAPE_DEFAULT = 2;
 
-constexpr const char* USAGE =
+constexpr const char* USAGE_LINES =
     "Usage: pxt_edit [input [output]]\n"
-    "       pxt_edit --help | --version\n"
+    "       pxt_edit -- input [output]     (names that start with a dash)\n"
+    "       pxt_edit -h | --help | --version\n";
+
+constexpr const char* USAGE_TEXT =
     "\n"
     "Edits the 96 characters (codes 32 to 127) of a PXT bitmap font. The font\n"
     "input is read at start; when none is named, or it cannot be opened, a blank\n"
     "font is made. At the end the font is written to output when exactly two\n"
-    "names are given, else to a.out in the current folder.\n"
+    "names are given, else to a.out in the current folder. Only the pixels inside\n"
+    "each character's height, and its width rounded up to whole bytes, are saved.\n"
+    "\n"
+    "Put -- before a name that starts with a dash; -h, --help and --version count\n"
+    "only alone, and any other word starting with a dash is refused (status 2).\n"
     "\n"
     "Environment:\n"
     "  PXT_EDIT_PXR     the resource library to use (default: PXT_EDIT.PXR in the\n"
-    "                   current folder, then beside the program, then the data folder)\n"
+    "                   current folder, then beside the program, then in\n"
+    "                   ../share/pxt_edit beside it, then the data folder)\n"
     "  PXT_EDIT_SCRIPT  run without a window, driven by the commands of this script\n"
     "\n"
     "Mouse (left button):\n"
@@ -49,8 +62,52 @@ constexpr const char* USAGE =
     "  Ctrl+C, Ctrl+V   copy the character (its cell, width and height), paste it\n"
     "                   over the character being edited\n"
     "  Esc              write the font and end\n"
-    "The window's title names the output, with a * while edits are not yet written.\n"
-    "Closing the window ends the run as the exit button does.\n";
+    "  Alt+Enter        full screen on and off\n"
+    "\n"
+    "The window opens at the largest whole scale of 640 by 480 that fits the\n"
+    "desktop; a resized window keeps whole-scale pixels, with a border around\n"
+    "them. The window's title names the output, with a * while edits are not yet\n"
+    "written. Closing the window ends the run as the exit button does.\n";
+
+// The words on the command line after the options: at most the input and output names.
+struct CommandLine {
+  enum Action { RUN, HELP, VERSION, BAD_OPTION } action = RUN;
+  std::vector<char*> names;
+  const char* bad = nullptr;  // the unknown option
+};
+
+// -h, --help and --version count only as the sole argument (elsewhere they are
+// names, as they always were); any other word that starts with a dash before
+// "--" is an unknown option. "-" alone is a name.
+CommandLine read_command_line(int argc, char** argv) {
+  CommandLine c;
+  if (argc == 2) {
+    const std::string_view only = argv[1];
+    if (only == "-h" || only == "--help") c.action = CommandLine::HELP;
+    if (only == "--version") c.action = CommandLine::VERSION;
+    if (c.action != CommandLine::RUN) return c;
+  }
+  bool options_end = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string_view word = argv[i];
+    if (!options_end && word == "--") {
+      options_end = true;
+      continue;
+    }
+    const bool known = word == "-h" || word == "--help" || word == "--version";
+    if (!options_end && word.size() > 1 && word[0] == '-' && !known) {
+      c.action = CommandLine::BAD_OPTION;
+      c.bad = argv[i];
+      return c;
+    }
+    c.names.push_back(argv[i]);
+  }
+  return c;
+}
+
+// Notes for a person at a terminal (the input that did not open, the file
+// written); what a program reading the streams gets stays as it always was.
+bool at_terminal(std::FILE* f) { return isatty(fileno(f)) == 1; }
 
 // Folds the grid back into the cell of the character being edited, when it holds
 // edits. The pointer must be hidden: the dots are read from the screen.
@@ -64,16 +121,24 @@ void fold_back(unsigned char* buffer) {
 }  // namespace
 
 int MAIN(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(USAGE, stdout);
-    return 0;
+  const CommandLine command = read_command_line(argc, argv);
+  switch (command.action) {
+    case CommandLine::HELP:
+      std::fputs(USAGE_LINES, stdout);
+      std::fputs(USAGE_TEXT, stdout);
+      return 0;
+    case CommandLine::VERSION:
+      std::printf("pxt_edit %s\n", PXT_EDIT_VERSION);
+      return 0;
+    case CommandLine::BAD_OPTION:
+      std::fprintf(stderr, "pxt_edit: unknown option %s (put -- before a file name that starts with a dash)\n%s",
+                   command.bad, USAGE_LINES);
+      return 2;
+    case CommandLine::RUN: break;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("pxt_edit %s\n", PXT_EDIT_VERSION);
-    return 0;
-  }
+  const std::vector<char*>& names = command.names;
   // The second name counts only when it is the last one.
-  const char* name = argc == 3 ? argv[2] : "a.out";
+  const char* name = names.size() == 2 ? names[1] : "a.out";
   RESCUE_OUTPUT = name;
 
   INIT_SYSTEM();
@@ -89,11 +154,16 @@ int MAIN(int argc, char** argv) {
   OPEN_STATUS();
 
   int rv = 1;
-  if (argc > 1) rv = LOAD_PXT(argv[1], buffer);
-  if (rv != 0)
+  errno = 0;
+  if (!names.empty()) rv = LOAD_PXT(names[0], buffer);
+  if (rv != 0) {
     INIT_BLANK(buffer);  // a file that cannot be opened is no error
-  else
+    // Only a folder fails to open without a reason of the system's.
+    if (!names.empty() && at_terminal(stderr))
+      std::fprintf(stderr, "%s: %s; starting a blank font\n", names[0], std::strerror(errno != 0 ? errno : EISDIR));
+  } else {
     EDIT_DROP = CALC_DROP(buffer);
+  }
   RESCUE_BUFFER = buffer;  // from here on a fatal error has edits to keep
   MAX_STATUS();
   UNDO_INIT(name);
@@ -154,5 +224,6 @@ int MAIN(int argc, char** argv) {
   SYSTEM_FONT = nullptr;
   PX_SETMODE(OLD_MODE);
   PX_RESET();
+  if (at_terminal(stdout)) std::printf("Wrote %s\n", name);
   return 0;
 }

@@ -26,7 +26,8 @@ extern int64_t PXR_LEN;              // data bytes of the found picture entry no
 
 // The library file's name as the program spells it ("PXT_EDIT.PXR", any case)
 // goes through the lookup: $PXT_EDIT_PXR alone when set, else the current
-// directory, beside the executable, the installed data directory.
+// directory, beside the executable, ../share/pxt_edit beside the executable's
+// folder, the data directory configured at build time.
 int  PXR_OPEN(const char* name);                          // handle, 0 when it cannot be opened
 long PXR_FILESIZE(const char* name, int handle);          // length; -1 cannot seek; -2 not found
 int  PXR_READNEXT(void* buffer, size_t count, int handle);// 0; -1 read error; -2 short read

@@ -86,6 +86,8 @@ int open_library() {
   if (fd > 0) return fd;
   const std::string exe_dir = executable_folder();
   if (!exe_dir.empty() && (fd = open_in_folder(exe_dir)) > 0) return fd;
+  // An installed program: bin/ beside share/pxt_edit/, wherever the prefix went.
+  if (!exe_dir.empty() && (fd = open_in_folder(exe_dir + "/../share/pxt_edit")) > 0) return fd;
 #ifdef PXT_EDIT_DATADIR
   if ((fd = open_in_folder(PXT_EDIT_DATADIR)) > 0) return fd;
 #endif

@@ -5,6 +5,7 @@
 
 // Modes and screen
 int  PX_TESTMODE(int mode, int pages);  // 1 when the display can show the mode
+const char* PX_TESTMODE_WHY();          // why the display refused graphics, as its system said; "" when unknown
 int  PX_GETMODE();                      // 3 for the text screen, 18 in graphics
 void PX_SETMODE(int mode);              // 18 opens the display, any other mode closes it
 void PX_RESET();                        // clears the text screen (only on a terminal)

@@ -1,5 +1,6 @@
 // Modes, palette, colour table, current colour and erasing the screen.
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 #include "screen/backends/backend.h"
@@ -18,7 +19,14 @@ constexpr bool is_text_mode(int mode) {
   return mode == 0 || mode == 1 || mode == 2 || mode == 3 || mode == 7;
 }
 
+// The window system's own words for the last refusal, kept for the program's message.
+std::string refusal;
+
 }  // namespace
+
+void px_display_refused(const char* reason) { refusal = reason ? reason : ""; }
+
+const char* PX_TESTMODE_WHY() { return refusal.c_str(); }
 
 int PX_TESTMODE(int mode, int pages) {
   if (mode < 0 || mode > HIGHEST_MODE || pages > MOST_PAGES) return 0;

@@ -81,3 +81,4 @@ void px_mouse_moved(int x, int y);            // the mouse put the pointer at (x
 void px_button_changed(int button, int down); // button 0 left, 1 right, 2 middle
 void px_key_typed(uint8_t key, uint8_t aux);
 void px_close_requested();                    // window closed, SIGINT or SIGTERM
+void px_display_refused(const char* reason);  // why no window can be opened, for PX_TESTMODE_WHY

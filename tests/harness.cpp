@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -54,11 +56,25 @@ void write_text(const fs::path& p, const std::string& text) {
 fs::path build_path(const std::string& name) { return fs::path(PXT_BUILD_DIR) / name; }
 fs::path source_path(const std::string& name) { return fs::path(PXT_SOURCE_DIR) / name; }
 
-RunResult run_program(const fs::path& program, const std::vector<std::string>& args,
-                      const fs::path& dir, const std::vector<std::string>& env, int timeout_s) {
+namespace {
+
+// A pipe, or a raw terminal when asked: [0] the side the test reads, [1] the program's.
+bool make_stream(bool terminal, int fds[2]) {
+  if (!terminal) return pipe(fds) == 0;
+  if (openpty(&fds[0], &fds[1], nullptr, nullptr, nullptr) != 0) return false;
+  termios t{};
+  tcgetattr(fds[1], &t);
+  cfmakeraw(&t);
+  tcsetattr(fds[1], TCSANOW, &t);
+  return true;
+}
+
+RunResult run_with_streams(const fs::path& program, const std::vector<std::string>& args, const fs::path& dir,
+                           const std::vector<std::string>& env, int timeout_s, bool out_terminal,
+                           bool err_terminal) {
   RunResult r;
   int out_pipe[2], err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
+  if (!make_stream(out_terminal, out_pipe) || !make_stream(err_terminal, err_pipe)) return r;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -87,7 +103,8 @@ RunResult run_program(const fs::path& program, const std::vector<std::string>& a
     if (left <= 0) { kill(pid, SIGKILL); break; }
     if (poll(fds, 2, left) <= 0) continue;
     for (int i = 0; i < 2; i++) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      // A terminal whose program side has closed reads as an error (EIO), not as the end.
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
       if (n <= 0) { close(fds[i].fd); fds[i].fd = -1; open_fds--; continue; }
       (i == 0 ? r.out : r.err).append(buf, size_t(n));
@@ -98,6 +115,19 @@ RunResult run_program(const fs::path& program, const std::vector<std::string>& a
   waitpid(pid, &st, 0);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
+}
+
+}  // namespace
+
+RunResult run_program(const fs::path& program, const std::vector<std::string>& args,
+                      const fs::path& dir, const std::vector<std::string>& env, int timeout_s) {
+  return run_with_streams(program, args, dir, env, timeout_s, false, false);
+}
+
+RunResult run_program_at_terminal(const fs::path& program, const std::vector<std::string>& args,
+                                  const fs::path& dir, const std::vector<std::string>& env,
+                                  bool out_terminal, bool err_terminal) {
+  return run_with_streams(program, args, dir, env, 60, out_terminal, err_terminal);
 }
 
 RunResult run_editor(const fs::path& dir, const std::string& script,

@@ -38,6 +38,12 @@ RunResult run_program(const fs::path& program, const std::vector<std::string>& a
                       const fs::path& dir, const std::vector<std::string>& env = {},
                       int timeout_s = 60);
 
+// As run_program, with standard output and/or standard error a terminal of its
+// own (raw, so line ends arrive as written); what shows there lands in out or err.
+RunResult run_program_at_terminal(const fs::path& program, const std::vector<std::string>& args,
+                                  const fs::path& dir, const std::vector<std::string>& env,
+                                  bool out_terminal, bool err_terminal);
+
 // Runs build/pxt_edit in dir on the given script text (written to dir/script.txt),
 // with PXT_EDIT_PXR naming the built library unless env sets it.
 RunResult run_editor(const fs::path& dir, const std::string& script,

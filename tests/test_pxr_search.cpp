@@ -204,4 +204,24 @@ TEST_F(PxrLookup, BesideTheExecutable) {
   EXPECT_EQ(probe({"PXT_EDIT_PXR=" + (bin / "none").string()}), "no library\n");
 }
 
+// An installed program finds the library in share/pxt_edit/ of its own prefix,
+// after the folder it is in; any other place under the prefix is not looked at.
+TEST_F(PxrLookup, InTheInstalledDataFolderBesideTheProgramsFolder) {
+  ScopedEnv env("PXT_EDIT_PXR", nullptr);
+  TempDir prefix;
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "pxt_edit");
+  fs::copy_file(build_path("pxr_probe"), prefix / "bin" / "pxr_probe");
+  fs::permissions(prefix / "bin" / "pxr_probe", fs::perms::owner_all);
+  const auto probe = [&] { return run_program(prefix / "bin" / "pxr_probe", {"size", "which"}, cwd.path).out; };
+  write_file(prefix / "share" / "PXT_EDIT.PXR", marked(2));
+  write_file(prefix / "PXT_EDIT.PXR", marked(3));
+  EXPECT_NE(probe(), "2\n");
+  EXPECT_NE(probe(), "3\n");
+  write_file(prefix / "share" / "pxt_edit" / "pxt_edit.PXR", marked(13));
+  EXPECT_EQ(probe(), "13\n");
+  write_file(prefix / "bin" / "PXT_EDIT.PXR", marked(11));  // beside the program comes first
+  EXPECT_EQ(probe(), "11\n");
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Regenerates the README's pictures of the editor, the view, the pick chart and the panel
-# through the headless display:  tools/screenshots.sh [BUILD_DIR]
+# Regenerates the README's pictures of the editor (also at twice the size, as the
+# window shows it at scale 2), the view, the pick chart, the panel and the steps of
+# a short session, through the headless display:  tools/screenshots.sh [BUILD_DIR]
+# Scaling and putting the steps together take netpbm.
 # The font shown is the program's own user-interface font, taken from the
 # built library.
 set -eu
@@ -54,8 +56,48 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && PXT_EDIT_SCRIPT=script.txt PXT_EDIT_PXR="$build/PXT_EDIT.PXR" "$build/pxt_edit" font.pxt out.pxt)
 mkdir -p "$out"
 for f in editor view pick; do cp "$work/$f.png" "$out/$f.png"; done
+# Scale 2 is every pixel doubled, as the window draws it.
+pngtopnm "$work/editor.png" | pamenlarge 2 | pnmtopng -compression 9 >"$out/editor_2x.png"
+
+# A session on a blank font, a picture a step: type T, draw it, drag its width marker.
+cell() { echo "$(( 179 + 7 * $1 )) $(( 63 + 7 * $2 ))"; }  # centre of grid cell (column, row)
+{
+  echo "tick 3"
+  echo "key T"; echo "tick 2"
+  echo "move $(cell 30 10)"; echo "tick 2"
+  echo "screenshot step1.png"
+  # The bar of the T from left to right, then the stem downwards, a cell a tick.
+  echo "move $(cell 4 26)"; echo "press"
+  for j in $(seq 5 18); do echo "tick 1"; echo "move $(cell "$j" 26)"; done
+  echo "tick 1"; echo "release"; echo "tick 2"
+  echo "move $(cell 11 27)"; echo "press"
+  for i in $(seq 28 46); do echo "tick 1"; echo "move $(cell 11 "$i")"; done
+  echo "tick 1"; echo "release"; echo "tick 2"
+  echo "screenshot step2.png"
+  # The character's width marker (32, on x 400) dragged along the ruler to 23.
+  echo "move 400 400"; echo "press"
+  for x in 390 370 350 337; do echo "tick 1"; echo "move $x 400"; done
+  echo "tick 2"
+  echo "screenshot step3.png"
+  echo "release"; echo "tick 2"
+  echo "move 600 440"; echo "tick 2"
+  echo "screenshot step4.png"
+  echo "key esc"
+} >"$work/session.txt"
+(cd "$work" && PXT_EDIT_SCRIPT=session.txt PXT_EDIT_PXR="$build/PXT_EDIT.PXR" "$build/pxt_edit" blank.pxt session.pxt)
+step() {  # step N CAPTION: the screenshot with its caption above it
+  pbmtext -builtin fixed "$2" | pnmpad -white -left 8 -right 640 -top 6 -bottom 4 | pamcut -width 640 >"$work/cap$1.pnm"
+  pngtopnm "$work/step$1.png" | pnmcat -tb "$work/cap$1.pnm" - >"$work/step$1.pnm"
+}
+step 1 "1. Type T: the grid shows the character T (blank so far)"
+step 2 "2. Drag with the left button to draw, one cell a tick"
+step 3 "3. Drag the green width marker along the ruler below the grid"
+step 4 "4. T is 23 pixels wide now, at actual size top left"
+pnmcat -lr -jtop "$work/step1.pnm" "$work/step2.pnm" >"$work/top.pnm"
+pnmcat -lr -jtop "$work/step3.pnm" "$work/step4.pnm" >"$work/bottom.pnm"
+pnmcat -tb "$work/top.pnm" "$work/bottom.pnm" | pnmtopng -compression 9 >"$out/session.png"
 # The control panel in its three button states, from the artwork test.
 mkdir -p "$work/art"
 PXT_ART_DIR="$work/art" "$build/pxt_tests" --gtest_filter=PxrArt.Screenshots >/dev/null
 cp "$work/art/panel.png" "$out/panel.png"
-echo "wrote $out/editor.png, view.png, pick.png, panel.png"
+echo "wrote $out/editor.png, editor_2x.png, view.png, pick.png, panel.png, session.png"

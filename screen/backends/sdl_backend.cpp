@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,6 @@ using Clock = std::chrono::steady_clock;
 
 // The PC clock: 1193182 / 65536 ticks per second, about 18.2.
 constexpr double TICK_SECONDS = 65536.0 / 1193182.0;
-constexpr int MOST_SCALE = 2;
 // A polling loop presents at most this often (a display refresh); a waiting one presents every change.
 constexpr auto POLL_PRESENT_GAP = std::chrono::milliseconds(16);
 // An idle poll sleeps this long for an event, so a polling loop does not spin a core.
@@ -256,6 +256,20 @@ bool shows_something() {
   return asked && SDL_strcasestr(asked, driver);
 }
 
+// Hands SDL's reason for the refusal to the library. An init that worked but
+// found only a driver that shows nothing leaves no error of SDL's, so that case
+// is named here; the missing display variables are the usual cause of both.
+void refused_because(bool init_worked) {
+  std::string why = init_worked ? std::string() : std::string(SDL_GetError());
+  if (why.empty()) {
+    const char* driver = init_worked ? SDL_GetCurrentVideoDriver() : nullptr;
+    why = driver ? std::string("no display; only the \"") + driver + "\" video driver, which shows no window"
+                 : std::string("no display");
+  }
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) why += "; neither DISPLAY nor WAYLAND_DISPLAY is set";
+  px_display_refused(why.c_str());
+}
+
 int has_display() {
   if (video_state == 0) {
     // Without a runtime directory there is no Wayland session, and trying one
@@ -268,10 +282,12 @@ int has_display() {
     // in the environment still win.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (SDL_Init(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 && shows_something()) {
+    const bool init_worked = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (init_worked && SDL_GetNumVideoDisplays() > 0 && shows_something()) {
       video_state = 1;
       std::atexit(SDL_Quit);
     } else {
+      refused_because(init_worked);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       video_state = -1;
     }
@@ -282,12 +298,28 @@ int has_display() {
 int has_mouse() { return 1; }
 int has_pages() { return 1; }
 
-// The largest whole scale at which the picture fits the desktop, at most 2.
+// The largest whole scale at which the picture fits the desktop's usable area
+// (in the desktop's own units, so a HiDPI screen scales it on to its pixels).
 int default_scale() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   const int s = std::min(usable.w / px::SCREEN_W, usable.h / px::SCREEN_H);
-  return std::clamp(s, 1, MOST_SCALE);
+  return std::max(s, 1);
+}
+
+// On a HiDPI screen a window unit holds several pixels: grow the window until
+// its pixels hold the largest whole scale that fits the usable area.
+void fit_high_dpi() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  if (SDL_GetRendererOutputSize(renderer, &pw, &ph) != 0 || ww <= 0 || pw <= ww) return;
+  const double ratio = double(pw) / ww;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable) != 0) return;
+  const int s = int(std::min(usable.w * ratio / px::SCREEN_W, usable.h * ratio / px::SCREEN_H));
+  if (s * px::SCREEN_W <= pw) return;
+  SDL_SetWindowSize(window, int(std::ceil(px::SCREEN_W * s / ratio)), int(std::ceil(px::SCREEN_H * s / ratio)));
+  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void close_display() {
@@ -308,6 +340,7 @@ int open_display() {
                             px::SCREEN_H * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
   if (window) renderer = SDL_CreateRenderer(window, -1, 0);  // never vsync: the tick paces the program
   if (renderer) {
+    fit_high_dpi();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixels stay square blocks
     SDL_RenderSetLogicalSize(renderer, px::SCREEN_W, px::SCREEN_H);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);

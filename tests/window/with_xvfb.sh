@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual X display:
-#   with_xvfb.sh CMD ARGS...
-# Starts Xvfb (1280x1024x24) on the first free display of :90..:120, exports
-# DISPLAY, runs the command, stops Xvfb and returns the command's status.
+#   with_xvfb.sh [--screen WIDTHxHEIGHTxDEPTH] CMD ARGS...
+# Starts Xvfb (1280x1024x24 unless --screen says otherwise) on the first free
+# display of :90..:120, exports DISPLAY, runs the command, stops Xvfb and
+# returns the command's status. PXT_X_DISPLAYS=FIRST-LAST (or one number)
+# chooses other display numbers, so two runs on one machine can keep apart.
 # Exits 77 (the "skipped" status of the test runner) when Xvfb or xdotool is missing.
 set -u
 
+screen=1280x1024x24
+if [ "${1:-}" = --screen ]; then
+  screen="${2:-}"
+  shift 2 || true
+  [[ "$screen" =~ ^[0-9]+x[0-9]+x[0-9]+$ ]] || { echo "with_xvfb.sh: --screen takes WIDTHxHEIGHTxDEPTH" >&2; exit 2; }
+fi
 if [ "$#" -eq 0 ]; then
-  echo "usage: with_xvfb.sh CMD ARGS..." >&2
+  echo "usage: with_xvfb.sh [--screen WIDTHxHEIGHTxDEPTH] CMD ARGS..." >&2
+  exit 2
+fi
+range="${PXT_X_DISPLAYS:-90-120}"
+if [[ "$range" =~ ^([0-9]+)(-([0-9]+))?$ ]]; then
+  first="${BASH_REMATCH[1]}" last="${BASH_REMATCH[3]:-${BASH_REMATCH[1]}}"
+fi
+if [ -z "${first:-}" ] || [ "$first" -gt "$last" ]; then
+  echo "with_xvfb.sh: PXT_X_DISPLAYS is \"$range\"; give FIRST-LAST, such as 90-120" >&2
   exit 2
 fi
 for tool in Xvfb xdotool; do
@@ -32,13 +48,13 @@ trap 'stop_xvfb; exit 143' TERM
 log="$(mktemp "${TMPDIR:-/tmp}/with_xvfb.XXXXXX")"
 ready="$(mktemp "${TMPDIR:-/tmp}/with_xvfb.XXXXXX")"
 started=""
-for n in $(seq 90 120); do
+for n in $(seq "$first" "$last"); do
   # A lock file or a socket means another server has (or had) this number.
   { [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; } && continue
   : >"$ready"
   # The server writes its display number to fd 3 once it accepts connections;
   # one that lost the number to another server exits without writing.
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -displayfd 3 3>"$ready" >"$log" 2>&1 &
+  Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset -displayfd 3 3>"$ready" >"$log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 150); do
     if [ -s "$ready" ]; then started=":$n"; break; fi
@@ -50,7 +66,7 @@ for n in $(seq 90 120); do
 done
 rm -f "$ready"
 if [ -z "$started" ]; then
-  echo "with_xvfb.sh: could not start Xvfb on any display :90..:120" >&2
+  echo "with_xvfb.sh: could not start Xvfb on any display :$first..:$last" >&2
   cat "$log" >&2
   rm -f "$log"
   exit 1

@@ -1,0 +1,11 @@
+# Installing: a temporary prefix and the installed editor run from elsewhere;
+# the desktop files and manual pages through their validators; make run.
+add_test(NAME install_run
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/install_run.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+add_test(NAME desktop_and_man_valid
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/validate.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME make_run
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/make_run.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+set_tests_properties(install_run desktop_and_man_valid make_run PROPERTIES
+  TIMEOUT 60
+  ENVIRONMENT "${PXT_TEST_ENV}")

@@ -1,0 +1,221 @@
+// The editor's command line beyond the two names: -h, --version, "--" before a
+// name that starts with a dash, unknown options; and the notes a person at a
+// terminal gets (an input that did not open, the file written, why no window);
+// and the example script of docs/script.md.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/editor_support.h"
+#include "tests/harness.h"
+
+namespace {
+
+using editor_test::FontFile;
+
+const std::string QUIT = "tick 3\nkey esc\n";
+
+// The file SAVE_PXT writes for the blank font, and a small font it writes back as read.
+FontFile blank_saved() { return FontFile(8, 47, 32, 24); }
+FontFile small_font() {
+  FontFile f(2, 10, 9, 10);
+  for (int j = 0; j < 10; j++) f.at('A', j, 0) = uint8_t(0xC1 >> (j % 3));
+  return f;
+}
+
+// The headless editor's settings for a run that builds its own environment.
+std::vector<std::string> editor_env(const fs::path& dir, const std::string& script) {
+  write_text(dir / "script.txt", script);
+  return {"PXT_EDIT_SCRIPT=" + (dir / "script.txt").string(), "PXT_EDIT_PXR=" + build_path("PXT_EDIT.PXR").string()};
+}
+
+// Names in dir other than the script: what a run left behind.
+std::vector<std::string> left_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != "script.txt") names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(EditorOptions, HelpAndVersionAnswerWithoutStarting) {
+  struct Case {
+    const char* option;
+    const char* expect;  // found in standard output
+  };
+  for (const Case c : {Case{"-h", "Usage: pxt_edit [input [output]]\n       pxt_edit -- input [output]"}, Case{"--help", "Alt+Enter"},
+                       Case{"--version", "pxt_edit " PXT_EDIT_VERSION "\n"}}) {
+    SCOPED_TRACE(c.option);
+    TempDir d;
+    const RunResult r = run_program(build_path("pxt_edit"), {c.option}, d.path, {"PXT_EDIT_SCRIPT=/nonexistent"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(d.path)) << "nothing is written";
+  }
+  TempDir d;
+  const RunResult h = run_program(build_path("pxt_edit"), {"-h"}, d.path);
+  const RunResult help = run_program(build_path("pxt_edit"), {"--help"}, d.path);
+  EXPECT_EQ(h.out, help.out) << "-h is --help";
+  for (const char* word : {"whole scale", "-- input", "whole bytes", "PXT_EDIT_PXR"})
+    EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+TEST(EditorOptions, UnknownOptionsAreUsageErrorsBeforeAnythingStarts) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-x"}, {"--bogus"}, {"-x", "out.pxt"}, {"in.pxt", "-o"}, {"in.pxt", "out.pxt", "--help=me"}, {"-h", "-x"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front() + " ... " + args.back());
+    TempDir d;
+    write_file(d / "in.pxt", small_font().bytes);
+    // A script that would fail to parse shows that the run never got as far as the display.
+    const RunResult r = run_editor(d.path, "not a command\n", args);
+    EXPECT_EQ(r.status, 2);
+    std::string bad;
+    for (const std::string& a : args)
+      if (bad.empty() && a.size() > 1 && a[0] == '-' && !(args.size() > 1 && a == "-h")) bad = a;
+    EXPECT_EQ(r.err.rfind("pxt_edit: unknown option " + bad + " ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Usage: pxt_edit"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(left_in(d.path), std::vector<std::string>{"in.pxt"}) << "no font is written";
+  }
+}
+
+TEST(EditorOptions, DoubleDashMakesTheNextWordsNames) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* output;
+    bool loaded;  // the output holds the input font
+  };
+  const Case cases[] = {
+      {"an input that starts with a dash", {"--", "-in.pxt", "out.pxt"}, "out.pxt", true},
+      {"both names start with a dash", {"--", "-in.pxt", "-out.pxt"}, "-out.pxt", true},
+      {"the mark between the names", {"-in.pxt", "--", "out.pxt"}, nullptr, false},
+      {"a missing input after it", {"--", "-missing.pxt"}, "a.out", false},
+      {"a second mark is a name", {"--", "-in.pxt", "--"}, "--", true},
+      {"a lone dash is a name", {"-", "out.pxt"}, "out.pxt", false},
+      {"options only alone: --help with a second name", {"--help", "out.pxt"}, "out.pxt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    const FontFile in = small_font();
+    write_file(d / "-in.pxt", in.bytes);
+    const RunResult r = run_editor(d.path, QUIT, c.args);
+    if (c.output == nullptr) {  // -in.pxt before the mark is an unknown option
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(left_in(d.path), std::vector<std::string>{"-in.pxt"});
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(d / c.output), c.loaded ? in.bytes : blank_saved().bytes);
+    EXPECT_EQ(read_file(d / "-in.pxt"), in.bytes) << "the input is only read";
+  }
+}
+
+// At a terminal the editor says what it did with the names; into a pipe or a
+// file it writes what it always wrote (the other tests pin that).
+TEST(EditorNotes, AtATerminalTheMissingInputAndTheFileWrittenAreNamed) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* err;  // on the terminal of standard error
+    const char* written;
+  };
+  const Case cases[] = {
+      {"missing input", {"myfont.pxt", "out.pxt"}, "myfont.pxt: No such file or directory; starting a blank font\n",
+       "out.pxt"},
+      {"missing input, default output", {"myfont.pxt"},
+       "myfont.pxt: No such file or directory; starting a blank font\n", "a.out"},
+      {"a folder as input", {"folder", "out.pxt"}, "folder: Is a directory; starting a blank font\n", "out.pxt"},
+      {"a missing folder on the way", {"no/such.pxt", "out.pxt"},
+       "no/such.pxt: No such file or directory; starting a blank font\n", "out.pxt"},
+      {"an input that opens", {"in.pxt", "out.pxt"}, "", "out.pxt"},
+      {"no names", {}, "", "a.out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    write_file(d / "in.pxt", small_font().bytes);
+    fs::create_directory(d / "folder");
+    const std::vector<std::string> env = editor_env(d.path, QUIT);
+    const RunResult both = run_program_at_terminal(build_path("pxt_edit"), c.args, d.path, env, true, true);
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.err, c.err);
+    // The line comes last, after the terminal is cleared for the text screen.
+    const std::string line = std::string("Wrote ") + c.written + "\n";
+    ASSERT_GE(both.out.size(), line.size()) << both.out;
+    EXPECT_EQ(both.out.substr(both.out.size() - line.size()), line) << both.out;
+    EXPECT_EQ(both.out.find("Wrote "), both.out.rfind("Wrote ")) << "one line";
+    EXPECT_TRUE(fs::exists(d / c.written));
+    // Each note goes only to its own stream's terminal.
+    const RunResult err_only = run_program_at_terminal(build_path("pxt_edit"), c.args, d.path, env, false, true);
+    EXPECT_EQ(err_only.out, "");
+    EXPECT_EQ(err_only.err, c.err);
+    const RunResult out_only = run_program_at_terminal(build_path("pxt_edit"), c.args, d.path, env, true, false);
+    EXPECT_EQ(out_only.err, "");
+    EXPECT_EQ(out_only.out.substr(out_only.out.size() - std::min(out_only.out.size(), line.size())), line);
+  }
+}
+
+TEST(EditorNotes, NoLineNamesAFileThatWasNotWritten) {
+  TempDir d;
+  fs::create_directory(d / "tmp");
+  std::vector<std::string> env = editor_env(d.path, QUIT);
+  env.push_back("TMPDIR=" + (d / "tmp").string());
+  const RunResult r =
+      run_program_at_terminal(build_path("pxt_edit"), {"in.pxt", "nowhere/out.pxt"}, d.path, env, true, false);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("Wrote"), std::string::npos) << r.out;
+  const RunResult help = run_program_at_terminal(build_path("pxt_edit"), {"--version"}, d.path, env, true, true);
+  EXPECT_EQ(help.out, "pxt_edit " PXT_EDIT_VERSION "\n");
+}
+
+// No display at all: the VGA message, then at a terminal the window system's reason.
+TEST(EditorNotes, WithoutADisplayTheReasonFollowsAtATerminal) {
+  TempDir d;
+  // A name without "=" takes the variable away (glibc's putenv).
+  const std::vector<std::string> env = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER",
+                                        "PXT_EDIT_SCRIPT", "PXT_EDIT_PXR=" + build_path("PXT_EDIT.PXR").string()};
+  const RunResult r = run_program_at_terminal(build_path("pxt_edit"), {}, d.path, env, false, true);
+  EXPECT_EQ(r.status, 1);
+  const std::string first = "Sorry, this program requires a VGA display\n";
+  ASSERT_EQ(r.err.rfind(first, 0), 0u) << r.err;
+  const std::string second = r.err.substr(first.size());
+  EXPECT_EQ(second.rfind("SDL: ", 0), 0u) << second;
+  EXPECT_NE(second.find("neither DISPLAY nor WAYLAND_DISPLAY is set\n"), std::string::npos) << second;
+  EXPECT_EQ(second.find('\n'), second.size() - 1) << "one line";
+  EXPECT_TRUE(fs::is_empty(d.path));
+  // The headless display's refusal has no reason to give.
+  const RunResult script = run_program_at_terminal(build_path("pxt_edit"), {}, d.path,
+                                                   editor_env(d.path, "nodisplay\n" + QUIT), false, true);
+  EXPECT_EQ(script.status, 1);
+  EXPECT_EQ(script.err, first);
+}
+
+// The example of docs/script.md, run as the page says: its painted cells reach the file.
+TEST(ScriptDocs, TheExampleSavesWhatItPaints) {
+  std::ifstream page(source_path("docs/script.md"));
+  std::string line, script;
+  bool inside = false;
+  while (std::getline(page, line)) {
+    if (line == "## Example") inside = true;
+    else if (inside && line.rfind("    ", 0) == 0) script += line.substr(4) + "\n";
+    else if (inside && !script.empty()) break;
+  }
+  ASSERT_NE(script.find("screenshot painted.png"), std::string::npos) << script;
+  TempDir d;
+  const RunResult r = run_editor(d.path, script);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Columns 17 to 19 of grid row 40: stored row 16 of A's 24, byte 2 of its 5.
+  FontFile want = blank_saved();
+  want.at('A', 40 - 24, 2) = 0x70;
+  EXPECT_EQ(read_file(d / "a.out"), want.bytes);
+  EXPECT_TRUE(fs::exists(d / "painted.png"));
+}
+
+}  // namespace
