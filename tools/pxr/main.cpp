@@ -21,9 +21,9 @@ constexpr const char* USAGE =
     "           font (the text source of a font); sources are found relative to\n"
     "           the manifest. LIB is replaced only when the whole build succeeds.\n"
     "\n"
-    "Every input must be a regular file (or a link to one) of at most 64 MiB; an\n"
-    "output is written only over a regular file. Put -- before a file name that\n"
-    "starts with '-'.\n"
+    "Inputs must be regular files (or links to them); a manifest or a source may\n"
+    "hold at most 64 MiB. An output is written only over a regular file, or\n"
+    "through a link to one. Put -- before a file name that starts with '-'.\n"
     "\n"
     "Exit status 0 on success, 1 on failure, 2 for an unknown option.\n";
 
