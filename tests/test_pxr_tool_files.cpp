@@ -283,6 +283,13 @@ TEST(PxrToolFiles, OutputsAreWrittenOnlyOverRegularFiles) {
   RunResult l = pxr({"list", "real.pxr"}, d.path);
   EXPECT_EQ(l.status, 0) << l.err;
   EXPECT_TRUE(has(l.out, "A ")) << l.out;
+
+  // An entry of no bytes makes an empty file.
+  write_file(d / "empty.pxr", entry("NONE", {}));
+  RunResult e = pxr({"extract", "empty.pxr", "none", "none.bin"}, d.path);
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(kind_of(d / "none.bin"), 'f');
+  EXPECT_TRUE(read_file(d / "none.bin").empty());
 }
 
 // --- the command line ---------------------------------------------------------

@@ -146,8 +146,12 @@ bool write_atomically(const std::filesystem::path& path, const Bytes& bytes, std
           "; only a regular file, or a link to one, is replaced";
     return false;
   }
+  // An empty vector's data() may be null, which the writer would hand to
+  // fwrite; one with room reserved has a real pointer and still writes 0 bytes.
+  Bytes none;
+  if (bytes.empty()) none.reserve(1);
   errno = 0;
-  const int rv = PXT_WRITE_SAFELY(path.c_str(), bytes, false);
+  const int rv = PXT_WRITE_SAFELY(path.c_str(), bytes.empty() ? none : bytes, false);
   if (rv == PXT_WRITE_OK) return true;
   const int saved = errno;
   err = path.string() + ": cannot write";
