@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <vector>
 
 namespace {
 
@@ -10,6 +12,7 @@ constexpr const char* USAGE =
     "Usage: pxr list LIB\n"
     "       pxr extract LIB NAME [FILE]\n"
     "       pxr build LIB MANIFEST\n"
+    "       pxr --help | -h | --version\n"
     "\n"
     "  list     prints the name, type, length and width of every entry, in file order\n"
     "  extract  writes the data of entry NAME (any case) to FILE, or to standard output\n"
@@ -18,7 +21,11 @@ constexpr const char* USAGE =
     "           font (the text source of a font); sources are found relative to\n"
     "           the manifest. LIB is replaced only when the whole build succeeds.\n"
     "\n"
-    "Exit status 0 on success, 1 on failure.\n";
+    "Inputs must be regular files (or links to them); a manifest or a source may\n"
+    "hold at most 64 MiB. An output is written only over a regular file, or\n"
+    "through a link to one. Put -- before a file name that starts with '-'.\n"
+    "\n"
+    "Exit status 0 on success, 1 on failure, 2 for an unknown option.\n";
 
 int fail(const std::string& msg) {
   std::fprintf(stderr, "pxr: %s\n", msg.c_str());
@@ -26,33 +33,16 @@ int fail(const std::string& msg) {
 }
 
 int cmd_list(const char* path) {
-  pxr::Bytes lib;
-  std::vector<pxr::Entry> entries;
   std::string err;
-  if (!pxr::read_file(path, lib, err)) return fail(err);
-  // Entries before a damaged one are still listed, then the damage is reported.
-  bool ok = pxr::walk_library(lib, entries, err);
-  for (const auto& e : entries)
-    std::printf("%-13s %3d %10u %5d\n", pxr::printable_name(e.name).c_str(), e.type, unsigned(e.length), e.width);
+  const bool ok = pxr::list_library(path, stdout, err);
   std::fflush(stdout);
-  if (!ok) return fail(std::string(path) + ": " + err);
-  return 0;
+  return ok ? 0 : fail(err);
 }
 
 int cmd_extract(const char* path, const char* name, const char* out) {
-  pxr::Bytes lib;
-  std::vector<pxr::Entry> entries;
+  pxr::Bytes data;
   std::string err;
-  if (std::strlen(name) > size_t(pxr::NAME_MAX_CHARS))
-    return fail(std::string(name) + ": entry names have at most 13 characters");
-  if (!pxr::read_file(path, lib, err)) return fail(err);
-  // As the program's search does, an entry in front of damage is still found.
-  bool whole = pxr::walk_library(lib, entries, err);
-  int i = pxr::find_entry(entries, name);
-  if (i < 0 && !whole) return fail(std::string(path) + ": " + err);
-  if (i < 0) return fail(std::string(path) + ": no entry named " + pxr::request_name(name));
-  const pxr::Entry& e = entries[size_t(i)];
-  pxr::Bytes data(lib.begin() + long(e.data_offset), lib.begin() + long(e.data_offset + e.length));
+  if (!pxr::extract_entry(path, name, data, err)) return fail(err);
   if (out) {
     if (!pxr::write_atomically(out, data, err)) return fail(err);
     return 0;
@@ -70,23 +60,50 @@ int cmd_build(const char* path, const char* manifest) {
   return 0;
 }
 
-}  // namespace
-
-
-int main(int argc, char** argv) {
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(USAGE, stdout);
-    return 0;
+int run(int argc, char** argv) {
+  // Options may stand anywhere before "--"; everything after it is an operand.
+  std::vector<const char*> args;
+  bool operands_only = false;
+  for (int i = 1; i < argc; i++) {
+    const char* a = argv[i];
+    if (operands_only || a[0] != '-' || a[1] == '\0') {
+      args.push_back(a);
+    } else if (std::strcmp(a, "--") == 0) {
+      operands_only = true;
+    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      std::fputs(USAGE, stdout);
+      return 0;
+    } else if (std::strcmp(a, "--version") == 0) {
+      std::printf("pxr %s\n", PXT_EDIT_VERSION);
+      return 0;
+    } else {
+      std::fprintf(stderr, "pxr: unknown option %s (see pxr --help)\n", pxr::printable_name(a).c_str());
+      return 2;
+    }
   }
-  if (argc < 2) {
+  if (args.empty()) {
     std::fputs(USAGE, stderr);
     return 1;
   }
-  std::string cmd = argv[1];
-  if (cmd == "list" && argc == 3) return cmd_list(argv[2]);
-  if (cmd == "extract" && (argc == 4 || argc == 5)) return cmd_extract(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
-  if (cmd == "build" && argc == 4) return cmd_build(argv[2], argv[3]);
+  const std::string cmd = args[0];
+  const size_t n = args.size();
+  if (cmd == "list" && n == 2) return cmd_list(args[1]);
+  if (cmd == "extract" && (n == 3 || n == 4)) return cmd_extract(args[1], args[2], n == 4 ? args[3] : nullptr);
+  if (cmd == "build" && n == 3) return cmd_build(args[1], args[2]);
   if (cmd == "list" || cmd == "extract" || cmd == "build")
     return fail("wrong number of arguments for " + cmd + " (see pxr --help)");
-  return fail("unknown command " + cmd + " (see pxr --help)");
+  return fail("unknown command " + pxr::printable_name(cmd) + " (see pxr --help)");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The tool's own code reports every failure as a result; this is the last
+  // guard for what the standard library throws (memory exhaustion), so that
+  // even then the user gets a message and status 1, not an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    return fail(std::string("internal failure: ") + e.what());
+  }
 }

@@ -27,12 +27,19 @@ void on_png_error(png_structp png, png_const_charp msg) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
-struct FileCloser {
-  std::FILE* f;
-  ~FileCloser() {
-    if (f) std::fclose(f);
-  }
+// The PNG file, read whole (within the input bound) before libpng sees it.
+struct MemoryReader {
+  const uint8_t* data;
+  size_t left;
 };
+
+void read_from_memory(png_structp png, png_bytep out, size_t count) {
+  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (count > r->left) png_error(png, "the file ends inside a chunk");
+  std::memcpy(out, r->data, count);
+  r->data += count;
+  r->left -= count;
+}
 
 // What libpng hands over, before the colours are checked.
 struct RawImage {
@@ -51,7 +58,7 @@ std::string hex_colour(const uint8_t* p, int channels) {
 
 // Decodes the file into `raw`. libpng reports errors by longjmp, so every
 // object with a destructor that it may jump over is owned by the caller.
-bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
+bool decode(MemoryReader* file, RawImage* raw, PngError* perr) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, perr, on_png_error, on_png_warning);
   if (!png) {
     std::snprintf(perr->message, sizeof perr->message, "out of memory");
@@ -63,7 +70,7 @@ bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
     return false;
   }
   if (!info) png_error(png, "pxr: out of memory");
-  png_init_io(png, f);
+  png_set_read_fn(png, file, read_from_memory);
   png_read_info(png, info);
   // Checked before anything is allocated for the pixels.
   if (png_get_image_width(png, info) > png_uint_32(SCREEN_W) || png_get_image_height(png, info) > png_uint_32(SCREEN_H))
@@ -99,20 +106,16 @@ bool decode(std::FILE* f, RawImage* raw, PngError* perr) {
 }  // namespace
 
 bool read_png_picture(const std::filesystem::path& path, Picture& pic, std::string& err) {
-  FileCloser f{std::fopen(path.c_str(), "rb")};
-  if (!f.f) {
-    err = path.string() + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
-  uint8_t sig[8] = {};
-  if (std::fread(sig, 1, 8, f.f) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+  Bytes file;
+  if (!read_file(path, file, err)) return false;
+  if (file.size() < 8 || png_sig_cmp(file.data(), 0, 8) != 0) {
     err = path.string() + ": not a PNG file";
     return false;
   }
-  std::rewind(f.f);
+  MemoryReader reader{file.data(), file.size()};
   RawImage raw;
   PngError perr{};
-  if (!decode(f.f, &raw, &perr)) {
+  if (!decode(&reader, &raw, &perr)) {
     err = path.string() + ": " + perr.message;
     return false;
   }
