@@ -1,5 +1,6 @@
 // The editor's entry point and main loop.
 #include "editor/editor.h"
+#include "formats/formats.h"
 #include "screen/px.h"
 
 #include <cstdio>
@@ -28,6 +29,8 @@ constexpr const char* USAGE =
     "input is read at start; when none is named, or it cannot be opened, a blank\n"
     "font is made. At the end the font is written to output when exactly two\n"
     "names are given, else to a.out in the current folder.\n"
+    "The input may also be a BDF, PCF, PSF, .hex, yaff or other bitmap font that\n"
+    "pxt reads (see pxt --help); what its import had to cut is listed first.\n"
     "\n"
     "Environment:\n"
     "  PXT_EDIT_PXR     the resource library to use (default: PXT_EDIT.PXR in the\n"
@@ -71,6 +74,17 @@ int MAIN(int argc, char** argv) {
   const char* name = argc == 3 ? argv[2] : "a.out";
   RESCUE_OUTPUT = name;
 
+  // A font of another format is imported before the window opens, so what it
+  // had to cut is listed where the user sees it; a PXT file goes on as always.
+  FONT imported;
+  std::string import_error;
+  const int import = argc > 1 ? FONT_IMPORT(argv[1], &imported, &import_error) : 0;
+  if (import < 0) {
+    std::fprintf(stderr, "%s\n", import_error.c_str());
+    return 1;
+  }
+  for (const std::string& note : imported.notes) std::fprintf(stderr, "%s: %s\n", argv[1], note.c_str());
+
   INIT_SYSTEM();
   unsigned char* buffer = static_cast<unsigned char*>(std::calloc(PXT_BUFFER_SIZE, 1));
   if (buffer == nullptr) ERROR("Unable to calloc memory\n");
@@ -84,7 +98,7 @@ int MAIN(int argc, char** argv) {
   OPEN_STATUS();
 
   int rv = 1;
-  if (argc > 1) rv = LOAD_PXT(argv[1], buffer);
+  if (argc > 1) rv = import > 0 ? FONT_LOAD_IMPORTED(argv[1], imported, buffer) : LOAD_PXT(argv[1], buffer);
   if (rv != 0)
     INIT_BLANK(buffer);  // a file that cannot be opened is no error
   else
