@@ -8,7 +8,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES = cmake g++ clang make pkg-config libsdl2-dev libx11-dev libpng-dev libfreetype-dev zlib1g-dev libgtest-dev libgmock-dev \
-           libbenchmark-dev libclang-rt-14-dev xvfb xauth xdotool netpbm
+           libbenchmark-dev libclang-rt-14-dev xvfb xauth xdotool netpbm \
+           xfonts-utils xfonts-terminus fonts-dejavu-core pcf2bdf bdf2psf
 
 .PHONY: all deps build run test bench fuzz screenshots clean
 
