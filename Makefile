@@ -43,7 +43,7 @@ test: deps
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPXT_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt_library pxr_probe
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt pxt_library pxr_probe
 	$(BENCH_BUILD)/pxt_bench
 	@for s in bench/*.sh; do [ -f "$$s" ] && BUILD_DIR=$(BENCH_BUILD) bash "$$s" || true; done
 

@@ -52,15 +52,23 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
               std::vector<FORMAT_FILE>* files, std::string* error) {
   const int descent = font.drop, ascent = font.max_y - font.drop;
   const std::string family = !options.name.empty() ? options.name : !font.name.empty() ? font.name : "PXT";
-  int total = 0, widest_box = 1, top = 0;
+  // Average and spacing count the glyphs that advance: a width of 0 is how
+  // an import leaves a character the source did not have (bdf2psf takes a
+  // monospaced font only when AVERAGE_WIDTH / 10 is its width).
+  int total = 0, advancing = 0, first_width = 0, widest_box = 1, top = 0;
   bool mono = true;
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
-    total += FONT_WIDTH(font, c);
-    mono = mono && FONT_WIDTH(font, c) == FONT_WIDTH(font, FONT_FIRST);
+    const int w = FONT_WIDTH(font, c);
+    if (w > 0) {
+      if (advancing == 0) first_width = w;
+      mono = mono && w == first_width;
+      total += w;
+      advancing++;
+    }
     widest_box = std::max(widest_box, bitmap_width(font, c));
     top = std::max(top, FONT_HEIGHT(font, c));
   }
-  const int average_tenths = (total * 10 + PXT_CHARS / 2) / PXT_CHARS;
+  const int average_tenths = advancing ? (total * 10 + advancing / 2) / advancing : 0;
   const int pixel_size = font.max_y;
   const char* spacing = mono ? "M" : "P";
 

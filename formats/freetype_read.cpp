@@ -218,6 +218,9 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
              std::to_string(FONT_MAX_GLYPHS) + " a font file may have";
     return -1;
   }
+  // Without a Unicode table (a Windows font in its code page) the first one
+  // maps codes 32 to 127, which every code page shares with ASCII.
+  if (!face.face->charmap && face.face->num_charmaps > 0) FT_Set_Charmap(face.face, face.face->charmaps[0]);
   if (choose_size(face.face, k, options.size_px, error) != 0) return -1;
   int ascent = 0, descent = 0;
   line_of(face.face, k, &ascent, &descent);

@@ -116,3 +116,26 @@ TEST(FormatsBdf, GzNameGzipsTheBdfAndItReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatsBdf, Bdf2psfTakesAMonospacedFontWeWrite) {
+  const fs::path pcf = "/usr/share/fonts/X11/misc/ter-u16n_iso-8859-1.pcf.gz";
+  if (!fs::exists(pcf)) GTEST_SKIP() << pcf << " is not installed";
+  TempDir dir;
+  FONT f;
+  std::string error;
+  ASSERT_EQ(FONT_READ(pcf.c_str(), nullptr, FORMAT_OPTIONS{}, &f, nullptr, &error), 0) << error;
+  write_bdf(dir, f);
+  const RunResult r = run_program("/usr/bin/bdf2psf", {"--fb", "font.bdf", "/usr/share/bdf2psf/standard.equivalents",
+                                                       "/usr/share/bdf2psf/ascii.set", "256", "font.psf"},
+                                  dir.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint8_t> psf = read_file(dir / "font.psf");
+  ASSERT_GE(psf.size(), 4u);
+  EXPECT_EQ(psf[0], 0x36);  // an 8-wide font comes out as PSF1, 16 bytes a glyph
+  EXPECT_EQ(psf[1], 0x04);
+  EXPECT_EQ(psf[3], 16);
+}
+
+}  // namespace

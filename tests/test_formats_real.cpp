@@ -93,3 +93,24 @@ TEST(FormatsReal, AScalableFaceWithoutASizeIsRefusedWithTheOptionToGive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatsReal, AWindowsFntInItsCodePageReadsThroughFreeType) {
+  // A small .fnt 2.0 (6 by 8, ascent 7) made for the fuzz corpus.
+  const fs::path p = source_path("fuzz/corpus/formats_freetype/tiny.fnt");
+  FONT f;
+  const FORMAT* found = nullptr;
+  std::string error;
+  ASSERT_EQ(FONT_READ(p.c_str(), nullptr, FORMAT_OPTIONS{}, &f, &found, &error), 0) << error;
+  EXPECT_STREQ(found->name, "winfnt");
+  EXPECT_EQ(f.max_y, 8);
+  EXPECT_EQ(f.drop, 1);
+  FtFace ft(p);
+  ASSERT_NE(ft.face, nullptr);
+  FT_Set_Charmap(ft.face, ft.face->charmaps[0]);
+  expect_freetype_agrees(ft.face, f, 1, "tiny.fnt");
+  for (int c = 32; c <= 127; c++) EXPECT_EQ(FONT_WIDTH(f, c), 6) << c;
+}
+
+}  // namespace
