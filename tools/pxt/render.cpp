@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
-#include <iterator>
 
 namespace pxt_tool {
 
@@ -14,6 +13,7 @@ namespace {
 
 constexpr int SCREEN_W = 640, SCREEN_H = 480;
 constexpr int PRINT_MAX = 128;  // PXT_PRINT takes at most 128 bytes a call
+constexpr size_t TEXT_MAX = size_t(1) << 20;
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -53,7 +53,12 @@ int render(const Options& o) {
   const std::string& path = o.args[0];
   std::string text = o.args[1];
   if (text == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    text.clear();
+    char chunk[4096];
+    while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
+      text.append(chunk, size_t(std::cin.gcount()));
+      if (text.size() > TEXT_MAX) return fail("standard input: more than 1 MiB of text");
+    }
     if (std::cin.bad()) return fail("standard input: cannot be read");
   }
   FONT font;
