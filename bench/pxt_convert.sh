@@ -21,23 +21,29 @@ pcf2bdf -o "$tmp/ter.bdf" "$tmp/ter.pcf"
 ms() { awk -v t="$1" -v n="$RUNS" 'BEGIN { printf "%8.3f", t / n / 1e6 }'; }
 
 echo "pxt_convert: Terminus 16 ($(stat -c %s "$tmp/ter.bdf") bytes of BDF), $RUNS runs each"
-if "$pxt" convert "$tmp/ter.bdf" "$tmp/ours.psf" 2>/dev/null; then
-  ours=0 theirs=0
-  for ((i = 0; i < RUNS; i++)); do   # interleaved, so both see the same machine load
-    t0=$(date +%s%N)
-    "$pxt" convert "$tmp/ter.bdf" "$tmp/ours.psf" 2>/dev/null
-    t1=$(date +%s%N)
-    bdf2psf --fb "$tmp/ter.bdf" "$sets/standard.equivalents" "$sets/ascii.set" 256 "$tmp/theirs.psf"
-    t2=$(date +%s%N)
-    ours=$((ours + t1 - t0))
-    theirs=$((theirs + t2 - t1))
-  done
+psf=yes
+"$pxt" convert "$tmp/ter.bdf" "$tmp/ours.psf" 2>/dev/null || psf=no
+ours=0 theirs=0 plain=0
+for ((i = 0; i < RUNS; i++)); do   # interleaved, so all see the same machine load
+  t0=$(date +%s%N)
+  [ "$psf" = yes ] && "$pxt" convert "$tmp/ter.bdf" "$tmp/ours.psf" 2>/dev/null
+  t1=$(date +%s%N)
+  bdf2psf --fb "$tmp/ter.bdf" "$sets/standard.equivalents" "$sets/ascii.set" 256 "$tmp/theirs.psf"
+  t2=$(date +%s%N)
+  "$pxt" convert "$tmp/ter.bdf" "$tmp/ours.pxt" 2>/dev/null
+  t3=$(date +%s%N)
+  ours=$((ours + t1 - t0))
+  theirs=$((theirs + t2 - t1))
+  plain=$((plain + t3 - t2))
+done
+if [ "$psf" = yes ]; then
   echo "  pxt convert BDF -> PSF2  $(ms $ours) ms per process"
-  echo "  bdf2psf BDF -> PSF2      $(ms $theirs) ms per process"
-  awk -v o="$ours" -v t="$theirs" 'BEGIN { printf "  ratio bdf2psf / pxt: %.2f\n", t / o }'
 else
   echo "  pxt convert BDF -> PSF2  not built (no PSF2 writer in this build)"
 fi
+echo "  bdf2psf BDF -> PSF2      $(ms $theirs) ms per process"
+echo "  pxt convert BDF -> PXT   $(ms $plain) ms per process"
+[ "$psf" = yes ] && awk -v o="$ours" -v t="$theirs" 'BEGIN { printf "  ratio bdf2psf / pxt: %.2f\n", t / o }'
 
 # PXT -> BDF -> PXT: the round trip must give the font back before its time means anything.
 src=tests/fixtures/varied.pxt

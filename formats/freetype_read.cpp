@@ -246,7 +246,8 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
     const FT_UInt gi = FT_Get_Char_Index(face.face, FT_ULong(code));
     if (gi == 0 || FT_Load_Glyph(face.face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
       FONT_SET_SIZE(*font, code, 0, 0);
-      missing += (missing.empty() ? "" : " ") + std::to_string(code);
+      if (!missing.empty()) missing += ' ';
+      missing += std::to_string(code);
       continue;
     }
     const FT_GlyphSlot slot = face.face->glyph;

@@ -24,7 +24,10 @@ std::string ranges(const std::vector<int>& codes) {
     while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) j++;
     if (!s.empty()) s += ' ';
     s += std::to_string(codes[i]);
-    if (j > i) s += "-" + std::to_string(codes[j]);
+    if (j > i) {
+      s += '-';
+      s += std::to_string(codes[j]);
+    }
     i = j + 1;
   }
   return s.empty() ? "none" : s;
