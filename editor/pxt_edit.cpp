@@ -1,5 +1,6 @@
 // The editor's entry point and main loop.
 #include "editor/editor.h"
+#include "formats/formats.h"
 #include "screen/px.h"
 
 #include <cerrno>
@@ -40,6 +41,8 @@ constexpr const char* USAGE_TEXT =
     "\n"
     "Put -- before a name that starts with a dash; -h, --help and --version count\n"
     "only alone, and any other word starting with a dash is refused (status 2).\n"
+    "The input may also be a BDF, PCF, PSF, .hex, yaff or other bitmap font that\n"
+    "pxt reads (see pxt --help); what its import had to cut is listed first.\n"
     "\n"
     "Environment:\n"
     "  PXT_EDIT_PXR     the resource library to use (default: PXT_EDIT.PXR in the\n"
@@ -141,6 +144,17 @@ int MAIN(int argc, char** argv) {
   const char* name = names.size() == 2 ? names[1] : "a.out";
   RESCUE_OUTPUT = name;
 
+  // A font of another format is imported before the window opens, so what it
+  // had to cut is listed where the user sees it; a PXT file goes on as always.
+  FONT imported;
+  std::string import_error;
+  const int import = names.empty() ? 0 : FONT_IMPORT(names[0], &imported, &import_error);
+  if (import < 0) {
+    std::fprintf(stderr, "%s\n", import_error.c_str());
+    return 1;
+  }
+  for (const std::string& note : imported.notes) std::fprintf(stderr, "%s: %s\n", names[0], note.c_str());
+
   INIT_SYSTEM();
   unsigned char* buffer = static_cast<unsigned char*>(std::calloc(PXT_BUFFER_SIZE, 1));
   if (buffer == nullptr) ERROR("Unable to calloc memory\n");
@@ -155,7 +169,7 @@ int MAIN(int argc, char** argv) {
 
   int rv = 1;
   errno = 0;
-  if (!names.empty()) rv = LOAD_PXT(names[0], buffer);
+  if (!names.empty()) rv = import > 0 ? FONT_LOAD_IMPORTED(names[0], imported, buffer) : LOAD_PXT(names[0], buffer);
   if (rv != 0) {
     INIT_BLANK(buffer);  // a file that cannot be opened is no error
     // Only a folder fails to open without a reason of the system's.

@@ -31,20 +31,7 @@ void ERROR(const char* s) {
   std::exit(1);
 }
 
-int CALC_DROP(const unsigned char* font_buffer) {
-  // Empty rows below the lowest ink of 'A'; a blank 'A' lets the scan run on
-  // upward through the cells before it, but never before the buffer's start.
-  const unsigned char* row = PXT_CELL(const_cast<unsigned char*>(font_buffer), 'A') + 47 * PXT_CELL_ROW_BYTES;
-  int rows = 0;
-  while (row >= font_buffer) {
-    for (int k = 0; k < PXT_CELL_ROW_BYTES; k++)
-      if (row[k]) return rows;
-    rows++;
-    if (row - font_buffer < PXT_CELL_ROW_BYTES) break;
-    row -= PXT_CELL_ROW_BYTES;
-  }
-  return rows;
-}
+int CALC_DROP(const unsigned char* font_buffer) { return PXT_BUFFER_DROP(font_buffer); }
 
 void SHOW_CHAR(unsigned char* buffer) {
   if (!buffer) return;

@@ -87,5 +87,10 @@ enum {
 // previous file is as it was.
 int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& bytes, bool must_be_new);
 
+// Empty rows at the bottom of the cell of 'A' in a working buffer (the editor's
+// CALC_DROP): a blank 'A' lets the scan run on upward through the cells before
+// it, never before the buffer's start, so it gives 48 or more.
+int PXT_BUFFER_DROP(const unsigned char* font_buffer);
+
 // For tests: frees every renderer slot and forgets the current font.
 void PXT_RESET_FONTS();

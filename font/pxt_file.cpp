@@ -245,6 +245,19 @@ int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& byt
   return rv;
 }
 
+int PXT_BUFFER_DROP(const unsigned char* font_buffer) {
+  const unsigned char* row = PXT_CELL(const_cast<unsigned char*>(font_buffer), 'A') + 47 * PXT_CELL_ROW_BYTES;
+  int rows = 0;
+  while (row >= font_buffer) {
+    for (int k = 0; k < PXT_CELL_ROW_BYTES; k++)
+      if (row[k]) return rows;
+    rows++;
+    if (row - font_buffer < PXT_CELL_ROW_BYTES) break;
+    row -= PXT_CELL_ROW_BYTES;
+  }
+  return rows;
+}
+
 int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   FILE* f = std::fopen(filename, "rb");
   if (f == nullptr) return 1;

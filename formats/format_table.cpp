@@ -6,15 +6,34 @@
 #include <cctype>
 
 // Each format's file defines its sniffer, reader and writer; they meet only here.
-// (rows are added below as formats land)
-int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
-              std::vector<FORMAT_FILE>* files, std::string* error);
+bool PXT_SNIFF(std::span<const unsigned char>);
+int PXT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int PXT_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+// Read through FreeType's drivers (formats/freetype_read.cpp).
+bool BDF_SNIFF(std::span<const unsigned char>);
+int BDF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int BDF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+bool PCF_SNIFF(std::span<const unsigned char>);
+int PCF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+bool WINFNT_SNIFF(std::span<const unsigned char>);
+int WINFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+bool SFNT_SNIFF(std::span<const unsigned char>);
+int SFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int TTF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 
 namespace {
 
 constexpr FORMAT TABLE[] = {
     // name, extensions, summary, sniff, read, write, scalable
-    {"ttf", ".ttf", "TrueType outlines that trace the pixels (write only)", nullptr, nullptr, TTF_WRITE, false},
+    {"pxt", ".pxt", "PXT, this editor's own font file", PXT_SNIFF, PXT_READ, PXT_WRITE, false},
+    {"bdf", ".bdf.gz .bdf", "BDF 2.1, X11's text bitmap font (also gzipped)", BDF_SNIFF, BDF_READ, BDF_WRITE,
+     false},
+    {"pcf", ".pcf.gz .pcf", "PCF, X11's compiled bitmap font (also gzipped); read only", PCF_SNIFF, PCF_READ,
+     nullptr, false},
+    {"winfnt", ".fon .fnt", "Windows .fnt/.fon bitmap font; read only", WINFNT_SNIFF, WINFNT_READ, nullptr,
+     false},
+    {"ttf", ".ttf .otf .ttc", "TrueType/OpenType: read at --size pixels in monochrome; written as outlines that trace the pixels",
+     SFNT_SNIFF, SFNT_READ, TTF_WRITE, true},
 };
 
 bool ends_with_nocase(std::string_view s, std::string_view tail) {
@@ -24,22 +43,12 @@ bool ends_with_nocase(std::string_view s, std::string_view tail) {
   });
 }
 
-}  // namespace
-
-std::span<const FORMAT> FORMAT_TABLE() { return TABLE; }
-
-const FORMAT* FORMAT_NAMED(std::string_view name) {
-  for (const FORMAT& f : TABLE)
-    if (f.read || f.write)
-      if (ends_with_nocase(name, f.name) && name.size() == std::string_view(f.name).size()) return &f;
-  return nullptr;
-}
-
-const FORMAT* FORMAT_BY_EXTENSION(std::string_view path) {
-  // The longest matching extension wins, so ".psf.gz" beats a bare ".gz".
+// The longest matching extension wins, so ".psf.gz" beats a bare ".gz".
+const FORMAT* by_extension(std::string_view path, bool writable) {
   const FORMAT* best = nullptr;
   size_t best_len = 0;
   for (const FORMAT& f : TABLE) {
+    if (writable && !f.write) continue;
     std::string_view exts = f.extensions;
     while (!exts.empty()) {
       const size_t space = exts.find(' ');
@@ -54,6 +63,21 @@ const FORMAT* FORMAT_BY_EXTENSION(std::string_view path) {
   }
   return best;
 }
+
+}  // namespace
+
+std::span<const FORMAT> FORMAT_TABLE() { return TABLE; }
+
+const FORMAT* FORMAT_NAMED(std::string_view name) {
+  for (const FORMAT& f : TABLE)
+    if (f.read || f.write)
+      if (ends_with_nocase(name, f.name) && name.size() == std::string_view(f.name).size()) return &f;
+  return nullptr;
+}
+
+const FORMAT* FORMAT_BY_EXTENSION(std::string_view path) { return by_extension(path, false); }
+
+const FORMAT* FORMAT_WRITER_FOR(std::string_view path) { return by_extension(path, true); }
 
 const FORMAT* FORMAT_DETECT(std::span<const unsigned char> bytes, std::string_view path) {
   for (const FORMAT& f : TABLE)

@@ -63,3 +63,53 @@ int px_write_png(const char* path, std::span<const uint8_t> indices, int width, 
   if (!ok) std::remove(path);
   return ok ? 0 : -1;
 }
+
+namespace {
+
+struct MemoryWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~MemoryWriter() {
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+  }
+};
+
+void append(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+void no_flush(png_structp) {}
+
+bool encode_rows(MemoryWriter& w, std::vector<uint8_t>* out, png_bytepp rows, int width, int height,
+                 const png_color* plte, int colours) {
+  if (setjmp(png_jmpbuf(w.png))) return false;
+  png_set_write_fn(w.png, out, append, no_flush);
+  png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(w.png, w.info, plte, colours);
+  png_write_info(w.png, w.info);
+  png_write_image(w.png, rows);
+  png_write_end(w.png, w.info);
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> px_encode_png(std::span<const uint8_t> indices, int width, int height,
+                                   std::span<const std::array<uint8_t, 3>> palette) {
+  std::vector<uint8_t> out;
+  if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256 ||
+      indices.size() < size_t(width) * size_t(height))
+    return out;
+  std::vector<png_color> plte(palette.size());
+  for (size_t i = 0; i < palette.size(); i++) plte[i] = {palette[i][0], palette[i][1], palette[i][2]};
+  std::vector<png_bytep> rows(static_cast<size_t>(height));
+  for (int y = 0; y < height; y++)
+    rows[size_t(y)] = const_cast<png_bytep>(indices.data() + size_t(y) * size_t(width));
+  MemoryWriter w;
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (w.png) w.info = png_create_info_struct(w.png);
+  if (!w.png || !w.info || !encode_rows(w, &out, rows.data(), width, height, plte.data(), int(plte.size())))
+    out.clear();
+  return out;
+}

@@ -1,0 +1,293 @@
+// The in-memory font to and from PXT bytes, and reading and writing font files
+// whole: bounded, never blocking on a FIFO or a device, gunzipped, detected.
+#include "formats/formats.h"
+#include "formats/gzip.h"
+#include "screen/px.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The drop the editor derives from 'A', kept within the font's height.
+int drop_of(const FONT& font) {
+  const int drop = PXT_BUFFER_DROP(font.buffer.data());
+  return drop >= font.max_y ? 0 : drop;  // a blank 'A' (or one with no ink in the line)
+}
+
+bool ends_with_nocase(std::string_view s, std::string_view tail) {
+  if (tail.size() > s.size()) return false;
+  for (size_t i = 0; i < tail.size(); i++)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) !=
+        std::tolower(static_cast<unsigned char>(tail[i])))
+      return false;
+  return true;
+}
+
+std::string trimmed(const char* message) {
+  std::string s = message ? message : "";
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// The whole regular file, at most FONT_MAX_FILE_BYTES. 0, or -1 with the reason.
+int read_bounded(const char* path, std::vector<unsigned char>* out, std::string* reason) {
+  Fd f;
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
+  f.fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (f.fd < 0) {
+    *reason = std::strerror(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (fstat(f.fd, &st) != 0) {
+    *reason = std::strerror(errno);
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *reason = "is a directory, not a font file";
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *reason = "is not a regular file";
+    return -1;
+  }
+  if (size_t(st.st_size) > FONT_MAX_FILE_BYTES) {
+    *reason = "is larger than " + std::to_string(FONT_MAX_FILE_BYTES >> 20) + " MiB";
+    return -1;
+  }
+  out->resize(size_t(st.st_size));
+  size_t got = 0;
+  while (got < out->size()) {
+    const ssize_t n = read(f.fd, out->data() + got, out->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *reason = std::strerror(errno);
+      return -1;
+    }
+    if (n == 0) break;  // the file shrank while being read
+    got += size_t(n);
+  }
+  out->resize(got);
+  return 0;
+}
+
+// The decompressed bytes of a file that may be gzipped.
+int read_font_bytes(const char* path, std::vector<unsigned char>* bytes, std::string* reason) {
+  if (read_bounded(path, bytes, reason) != 0) return -1;
+  if (!GZ_IS(*bytes)) return 0;
+  std::vector<unsigned char> plain;
+  if (GZ_INFLATE(*bytes, FONT_MAX_FILE_BYTES, &plain, reason) != 0) {
+    *reason = "gzip: " + *reason;
+    return -1;
+  }
+  *bytes = std::move(plain);
+  return 0;
+}
+
+std::string without_gz(std::string_view path) {
+  return std::string(ends_with_nocase(path, ".gz") ? path.substr(0, path.size() - 3) : path);
+}
+
+const char* write_failure(int rv) {
+  switch (rv) {
+    case PXT_WRITE_HEADER:
+    case PXT_WRITE_SHORT: return "the file could not be written whole (disk full?); any old file is kept";
+    case PXT_WRITE_EXISTS: return "already exists";
+    default: return "cannot be created";
+  }
+}
+
+}  // namespace
+
+const char* FONT_CHECK(const FONT& font) {
+  static char text[120];
+  if (font.buffer.size() != size_t(PXT_BUFFER_SIZE)) return "the font's buffer has the wrong size";
+  if (font.max_y < 1 || font.max_y > FONT_MAX_ROWS) {
+    std::snprintf(text, sizeof text, "the font is %d rows high; a PXT font has 1 to 48", font.max_y);
+    return text;
+  }
+  if (font.drop < 0 || font.drop > font.max_y) return "the drop lies outside the font's height";
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
+    if (FONT_WIDTH(font, c) > FONT_MAX_WIDTH) {
+      std::snprintf(text, sizeof text, "character %d is %d pixels wide, more than 64", c, FONT_WIDTH(font, c));
+      return text;
+    }
+    if (FONT_HEIGHT(font, c) > FONT_MAX_ROWS) {
+      std::snprintf(text, sizeof text, "character %d is %d rows high, more than 48", c, FONT_HEIGHT(font, c));
+      return text;
+    }
+  }
+  return nullptr;
+}
+
+int FONT_FROM_PXT(std::span<const unsigned char> bytes, FONT* font, std::string* error) {
+  if (const char* problem = PXT_CHECK(bytes.data(), bytes.size())) {
+    *error = trimmed(problem);
+    return -1;
+  }
+  *font = FONT{};
+  font->max_x = PXT_DECODE(bytes.data(), bytes.size(), font->buffer.data());
+  font->max_y = bytes[1];
+  font->drop = drop_of(*font);
+  return 0;
+}
+
+std::vector<unsigned char> FONT_TO_PXT(const FONT& font, std::string* warning) {
+  if (font.max_y < 1 || font.max_y > 255) {
+    if (warning) *warning += "a font of no rows cannot be written as PXT\n";
+    return {};
+  }
+  std::vector<unsigned char> buffer = font.buffer;
+  buffer[0] = PXT_CELL_ROW_BYTES;
+  buffer[1] = PXT_CELL_ROWS;
+  int widest = 0;
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++) widest = std::max(widest, FONT_WIDTH(font, c));
+  return PXT_ENCODE(buffer.data(), widest, font.max_y, warning);
+}
+
+int FONT_READ(const char* path, const FORMAT* forced, const FORMAT_OPTIONS& options, FONT* font,
+              const FORMAT** found, std::string* error) {
+  const std::string name = path ? path : "";
+  std::vector<unsigned char> bytes;
+  std::string reason;
+  if (read_font_bytes(name.c_str(), &bytes, &reason) != 0) {
+    *error = name + ": " + reason;
+    return -1;
+  }
+  const FORMAT* format = forced;
+  if (!format) format = FORMAT_DETECT(bytes, name);
+  if (!format) format = FORMAT_DETECT(bytes, without_gz(name));
+  if (!format) {
+    *error = name + ": not a font format pxt reads";
+    return -1;
+  }
+  if (found) *found = format;
+  if (!format->read) {
+    *error = name + ": " + format->name + " fonts can be written but not read";
+    return -1;
+  }
+  if (format->scalable && options.size_px <= 0) {
+    *error = name + ": a scalable face needs a pixel size (--size PIXELS)";
+    return -1;
+  }
+  *font = FONT{};
+  if (format->read(bytes, options, font, &reason) != 0) {
+    *error = name + ": " + reason;
+    return -1;
+  }
+  if (const char* problem = FONT_CHECK(*font)) {
+    *error = name + ": " + problem;
+    return -1;
+  }
+  font->max_x = 0;
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++) font->max_x = std::max(font->max_x, FONT_WIDTH(*font, c));
+  return 0;
+}
+
+int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font, const FORMAT_OPTIONS& options,
+               std::string* error, std::vector<std::string>* notes) {
+  const std::string name = path ? path : "";
+  const bool gzip = ends_with_nocase(name, ".gz");
+  const std::string inner = without_gz(name);
+  const FORMAT* format = forced ? forced : FORMAT_WRITER_FOR(inner);
+  if (!format) {
+    *error = name + ": no format to write is known by this name (use --to FORMAT)";
+    return -1;
+  }
+  if (!format->write) {
+    *error = name + ": " + format->name + " fonts can be read but not written";
+    return -1;
+  }
+  if (const char* problem = FONT_CHECK(font)) {
+    *error = name + ": " + problem;
+    return -1;
+  }
+  std::vector<FORMAT_FILE> files;
+  std::string reason;
+  if (format->write(font, inner, options, &files, &reason) != 0) {
+    *error = name + ": " + reason;
+    return -1;
+  }
+  for (FORMAT_FILE& file : files) {
+    if (gzip && file.path == inner) {
+      file.bytes = GZ_DEFLATE(file.bytes);
+      file.path = name;
+    }
+  }
+  // Every target is checked before any is written, so a refusal writes nothing.
+  for (const FORMAT_FILE& file : files) {
+    struct stat st {};
+    if (stat(file.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      *error = file.path + ": exists and is not a regular file";
+      return -1;
+    }
+  }
+  if (notes)
+    for (const FORMAT_FILE& file : files) notes->insert(notes->end(), file.notes.begin(), file.notes.end());
+  for (const FORMAT_FILE& file : files) {
+    if (const int rv = PXT_WRITE_SAFELY(file.path.c_str(), file.bytes, false); rv != PXT_WRITE_OK) {
+      *error = file.path + ": " + write_failure(rv);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int FONT_IMPORT(const char* path, FONT* font, std::string* error) {
+  std::vector<unsigned char> bytes;
+  std::string reason;
+  // What cannot be read here is the PXT loader's to report, as it always was.
+  if (read_bounded(path, &bytes, &reason) != 0) return 0;
+  if (bytes.size() >= 2 && bytes[0] && bytes[1] &&
+      bytes.size() == size_t(PXT_HEAD_SIZE) + size_t(PXT_CHARS) * bytes[0] * bytes[1])
+    return 0;
+  if (GZ_IS(bytes)) {
+    std::vector<unsigned char> plain;
+    if (GZ_INFLATE(bytes, FONT_MAX_FILE_BYTES, &plain, &reason) != 0) {
+      *error = std::string(path) + ": gzip: " + reason;
+      return -1;
+    }
+    bytes = std::move(plain);
+  }
+  for (const FORMAT& f : FORMAT_TABLE()) {
+    if (!f.sniff || !f.read || f.scalable || std::strcmp(f.name, "pxt") == 0 || !f.sniff(bytes)) continue;
+    *font = FONT{};
+    if (f.read(bytes, FORMAT_OPTIONS{}, font, &reason) != 0) {
+      *error = std::string(path) + ": " + reason;
+      return -1;
+    }
+    if (const char* problem = FONT_CHECK(*font)) {
+      *error = std::string(path) + ": " + problem;
+      return -1;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+int FONT_LOAD_IMPORTED(char* filename, const FONT& font, unsigned char* font_buffer) {
+  // Through the PXT bytes, so the buffer is exactly what loading the converted file gives.
+  const std::vector<unsigned char> bytes = FONT_TO_PXT(font, nullptr);
+  PX_MOVE(176, 44);
+  PX_SETCOLOR(2);
+  for (char* p = filename; *p; p++)
+    if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
+  PXT_PRINT(filename, int(std::strlen(filename)));
+  const int widest = PXT_DECODE(bytes.data(), bytes.size(), font_buffer);
+  MAX_Y = bytes[1];
+  TOP_LINE = PXT_CELL_ROWS - MAX_Y;
+  MAX_X = std::max(MAX_X, widest);
+  return 0;
+}

@@ -1,0 +1,141 @@
+// BDF written and read back, and checked by programs no one here wrote:
+// FreeType's BDF driver, X11's bdftopcf and fonttosfnt.
+#include "tests/formats_support.h"
+
+#include <cstdlib>
+
+using namespace formats_test;
+
+namespace {
+
+struct Source {
+  const char* name;
+  FONT (*make)();
+};
+
+FONT fixture_blank() { return read_pxt_fixture("blank.pxt"); }
+FONT fixture_tall() { return read_pxt_fixture("tall.pxt"); }
+FONT fixture_varied() { return read_pxt_fixture("varied.pxt"); }
+
+constexpr Source SOURCES[] = {
+    {"blank.pxt", fixture_blank},
+    {"tall.pxt", fixture_tall},
+    {"varied.pxt", fixture_varied},
+    {"edge font", edge_font},
+};
+
+// Writes the font as BDF through the format table, as pxt convert does.
+fs::path write_bdf(const TempDir& dir, const FONT& f, const std::string& name = "font.bdf") {
+  std::string error;
+  EXPECT_EQ(FONT_WRITE((dir / name).c_str(), nullptr, f, FORMAT_OPTIONS{}, &error), 0) << error;
+  return dir / name;
+}
+
+TEST(FormatsBdf, PxtToBdfToPxtKeepsEverythingTheRendererDraws) {
+  for (const Source& s : SOURCES) {
+    TempDir dir;
+    const FONT src = s.make();
+    const fs::path bdf = write_bdf(dir, src);
+    FONT back;
+    const FORMAT* found = nullptr;
+    std::string error;
+    ASSERT_EQ(FONT_READ(bdf.c_str(), nullptr, FORMAT_OPTIONS{}, &back, &found, &error), 0) << s.name << ": " << error;
+    EXPECT_STREQ(found->name, "bdf");
+    expect_same_drawn(src, back, s.name);
+    EXPECT_EQ(back.drop, src.drop) << s.name;
+    EXPECT_TRUE(back.notes.empty()) << s.name << ": " << back.notes.front();
+    // And on through PXT again, as the editor would save it.
+    FONT again;
+    ASSERT_EQ(FONT_FROM_PXT(FONT_TO_PXT(back, nullptr), &again, &error), 0) << error;
+    expect_same_drawn(src, again, s.name);
+  }
+}
+
+TEST(FormatsBdf, FreeTypeReadsTheBitmapsAsTheSourceHoldsThem) {
+  for (const Source& s : SOURCES) {
+    TempDir dir;
+    const FONT src = s.make();
+    FtFace ft(write_bdf(dir, src));
+    ASSERT_NE(ft.face, nullptr) << s.name;
+    EXPECT_STREQ(FT_Get_Font_Format(ft.face), "BDF");
+    expect_freetype_agrees(ft.face, src, src.drop, s.name);
+  }
+}
+
+TEST(FormatsBdf, BdftopcfCompilesItAndThePcfReadsBackTheSameInk) {
+  for (const Source& s : SOURCES) {
+    TempDir dir;
+    const FONT src = s.make();
+    write_bdf(dir, src);
+    const RunResult r = run_program("/usr/bin/bdftopcf", {"-o", "font.pcf", "font.bdf"}, dir.path);
+    ASSERT_EQ(r.status, 0) << s.name << ": " << r.err;
+    FONT back;
+    std::string error;
+    ASSERT_EQ(FONT_READ((dir / "font.pcf").c_str(), nullptr, FORMAT_OPTIONS{}, &back, nullptr, &error), 0) << error;
+    expect_same_ink(src, back, std::string(s.name) + " through bdftopcf");
+  }
+}
+
+TEST(FormatsBdf, FonttosfntAcceptsIt) {
+  for (const Source& s : SOURCES) {
+    TempDir dir;
+    write_bdf(dir, s.make());
+    const RunResult r = run_program("/usr/bin/fonttosfnt", {"-o", "font.otb", "font.bdf"}, dir.path);
+    EXPECT_EQ(r.status, 0) << s.name << ": " << r.err;
+    EXPECT_GT(fs::file_size(dir / "font.otb"), 0u) << s.name;
+  }
+}
+
+TEST(FormatsBdf, HeaderCarriesTheLineAndTheProperties) {
+  TempDir dir;
+  FONT f = edge_font();
+  FORMAT_OPTIONS o;
+  o.name = "My \"Font\"";
+  std::string error;
+  ASSERT_EQ(FONT_WRITE((dir / "f.bdf").c_str(), nullptr, f, o, &error), 0) << error;
+  const std::vector<uint8_t> bytes = read_file(dir / "f.bdf");
+  const std::string text(bytes.begin(), bytes.end());
+  for (const char* want : {"STARTFONT 2.1\n", "FONT_ASCENT 43\n", "FONT_DESCENT 5\n", "PIXEL_SIZE 48\n",
+                           "SPACING \"P\"\n", "FAMILY_NAME \"My \"\"Font\"\"\"\n", "DEFAULT_CHAR 32\n",
+                           "CHARS 96\n", "ENDFONT\n", "AVERAGE_WIDTH "})
+    EXPECT_NE(text.find(want), std::string::npos) << want;
+}
+
+TEST(FormatsBdf, GzNameGzipsTheBdfAndItReadsBack) {
+  TempDir dir;
+  const FONT src = fixture_varied();
+  const fs::path p = write_bdf(dir, src, "font.bdf.gz");
+  const std::vector<uint8_t> bytes = read_file(p);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 0x1f);
+  EXPECT_EQ(bytes[1], 0x8b);
+  FONT back;
+  std::string error;
+  ASSERT_EQ(FONT_READ(p.c_str(), nullptr, FORMAT_OPTIONS{}, &back, nullptr, &error), 0) << error;
+  expect_same_drawn(src, back, "gzipped");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormatsBdf, Bdf2psfTakesAMonospacedFontWeWrite) {
+  const fs::path pcf = "/usr/share/fonts/X11/misc/ter-u16n_iso-8859-1.pcf.gz";
+  if (!fs::exists(pcf)) GTEST_SKIP() << pcf << " is not installed";
+  TempDir dir;
+  FONT f;
+  std::string error;
+  ASSERT_EQ(FONT_READ(pcf.c_str(), nullptr, FORMAT_OPTIONS{}, &f, nullptr, &error), 0) << error;
+  write_bdf(dir, f);
+  const RunResult r = run_program("/usr/bin/bdf2psf", {"--fb", "font.bdf", "/usr/share/bdf2psf/standard.equivalents",
+                                                       "/usr/share/bdf2psf/ascii.set", "256", "font.psf"},
+                                  dir.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint8_t> psf = read_file(dir / "font.psf");
+  ASSERT_GE(psf.size(), 4u);
+  EXPECT_EQ(psf[0], 0x36);  // an 8-wide font comes out as PSF1, 16 bytes a glyph
+  EXPECT_EQ(psf[1], 0x04);
+  EXPECT_EQ(psf[3], 16);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The pxt command: its usage, its refusals, and files it must never harm;
+// clear messages for broken, oversized and unreadable fonts.
+#include "tests/formats_support.h"
+#include "formats/gzip.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace formats_test;
+
+namespace {
+
+// A small BDF with the given line, one glyph line for 'A' (and any extra text before ENDFONT).
+std::string bdf(int ascent, int descent, const std::string& glyph_a, const std::string& extra = "", int chars = 1) {
+  return "STARTFONT 2.1\nFONT test\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 -1\nSTARTPROPERTIES 2\nFONT_ASCENT " +
+         std::to_string(ascent) + "\nFONT_DESCENT " + std::to_string(descent) + "\nENDPROPERTIES\nCHARS " +
+         std::to_string(chars) + "\n" + glyph_a + extra + "ENDFONT\n";
+}
+const std::string GOOD_A =
+    "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 5 7 0 0\nBITMAP\n20\n50\n88\nF8\n88\n88\n88\nENDCHAR\n";
+
+std::string text_of(const fs::path& p) {
+  const std::vector<uint8_t> b = read_file(p);
+  return std::string(b.begin(), b.end());
+}
+
+TEST(PxtCommand, UsageErrorsExitTwoWithAHint) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frob"},
+      {"convert", "a.bdf"},
+      {"convert", "a.bdf", "b.pxt", "c"},
+      {"convert", "a.bdf", "b.pxt", "--bogus"},
+      {"convert", "a.bdf", "b.pxt", "--size"},
+      {"convert", "a.bdf", "b.pxt", "--size", "0"},
+      {"convert", "a.bdf", "b.pxt", "--cell", "8by8"},
+      {"convert", "a.bdf", "b.pxt", "--from", "nope"},
+      {"info", "a.bdf", "--to", "bdf"},
+      {"render", "a.bdf", "Hi"},
+      {"render", "a.bdf", "Hi", "-o", "x.png", "--fg", "purple"},
+      {"sheet", "a.bdf", "-o", "x.png", "--scale", "99"},
+  };
+  TempDir dir;
+  for (const auto& args : cases) {
+    const RunResult r = run_pxt(dir.path, args);
+    std::string joined;
+    for (const std::string& a : args) joined += a + " ";
+    EXPECT_EQ(r.status, 2) << joined;
+    EXPECT_NE(r.err.find("Try 'pxt --help'"), std::string::npos) << joined << r.err;
+    EXPECT_TRUE(fs::is_empty(dir.path)) << joined << " left a file";
+  }
+}
+
+TEST(PxtCommand, HelpAndVersion) {
+  TempDir dir;
+  for (const char* h : {"-h", "--help"}) {
+    const RunResult r = run_pxt(dir.path, {h});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: pxt convert", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("bdf"), std::string::npos);
+  }
+  const RunResult v = run_pxt(dir.path, {"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, std::string("pxt ") + PXT_EDIT_VERSION + "\n");
+}
+
+TEST(PxtCommand, DoubleDashLetsANameStartWithADash) {
+  TempDir dir;
+  write_text(dir / "-font.bdf", bdf(7, 1, GOOD_A));
+  const RunResult r = run_pxt(dir.path, {"convert", "--", "-font.bdf", "-out.pxt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  FONT f;
+  std::string error;
+  ASSERT_EQ(FONT_READ((dir / "-out.pxt").c_str(), nullptr, FORMAT_OPTIONS{}, &f, nullptr, &error), 0) << error;
+  EXPECT_EQ(f.max_y, 8);
+  EXPECT_EQ(FONT_WIDTH(f, 'A'), 6);
+  EXPECT_EQ(FONT_HEIGHT(f, 'A'), 8);  // 7 rows above the baseline, 1 below
+}
+
+TEST(PxtCommand, OutputsThatAreNotRegularFilesAreRefusedAndTheInputIsNeverWritten) {
+  TempDir dir;
+  write_file(dir / "in.pxt", read_file(source_path("tests/fixtures/varied.pxt")));
+  const std::vector<uint8_t> before = read_file(dir / "in.pxt");
+  fs::create_directory(dir / "folder.bdf");
+  ASSERT_EQ(mkfifo((dir / "pipe.bdf").c_str(), 0644), 0);
+  fs::create_symlink("in.pxt", dir / "link.pxt");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"convert", "in.pxt", "folder.bdf"}, "folder.bdf: exists and is not a regular file"},
+      {{"convert", "in.pxt", "pipe.bdf"}, "pipe.bdf: exists and is not a regular file"},
+      {{"sheet", "in.pxt", "-o", "folder.bdf"}, "folder.bdf: exists and is not a regular file"},
+      {{"convert", "in.pxt", "in.pxt"}, "in.pxt: is the input file"},
+      {{"convert", "in.pxt", "link.pxt"}, "link.pxt: is the input file"},
+      {{"convert", "in.pxt", "out.xyz"}, "out.xyz: no format to write is known by this name"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run_pxt(dir.path, c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(read_file(dir / "in.pxt") == before);
+  EXPECT_TRUE(fs::is_directory(dir / "folder.bdf"));
+  EXPECT_FALSE(fs::exists(dir / "out.xyz"));
+  // A link to a regular file is written through, the link kept.
+  write_text(dir / "real.bdf", "old");
+  fs::create_symlink("real.bdf", dir / "to_real.bdf");
+  const RunResult ok = run_pxt(dir.path, {"convert", "in.pxt", "to_real.bdf"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_TRUE(fs::is_symlink(dir / "to_real.bdf"));
+  EXPECT_EQ(text_of(dir / "real.bdf").rfind("STARTFONT 2.1\n", 0), 0u);
+}
+
+TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
+  TempDir dir;
+  const std::string good = bdf(7, 1, GOOD_A);
+  write_text(dir / "truncated.bdf", good.substr(0, good.size() / 2));
+  write_text(dir / "tall.bdf", bdf(40, 20, GOOD_A));
+  write_text(dir / "wide.bdf",
+             bdf(7, 1, "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 70 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n"));
+  write_text(dir / "huge.bdf", bdf(7, 1,
+                                   "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 2000000000 2000000000 0 0\n"
+                                   "BITMAP\n80\nENDCHAR\n"));
+  write_text(dir / "malformed.bdf", "STARTFONT 2.1\nthis is no font\n");
+  write_text(dir / "empty.bdf", "");
+  write_text(dir / "unknown.dat", "hello");
+  std::string many;
+  for (int i = 0; i < 100000; i++)
+    many += "STARTCHAR g\nENCODING " + std::to_string(i) + "\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n";
+  write_text(dir / "many.bdf", bdf(7, 1, many, "", 100000));
+  // 129 MiB of zeros in a small gzip file.
+  write_file(dir / "bomb.pxt.gz", GZ_DEFLATE(std::vector<unsigned char>((size_t(129) << 20), 0)));
+  fs::create_directory(dir / "folder.bdf");
+  ASSERT_EQ(mkfifo((dir / "pipe.bdf").c_str(), 0644), 0);
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"truncated.bdf", "FreeType cannot read it as a BDF font (truncated or malformed)"},
+      {"malformed.bdf", "FreeType cannot read it as a BDF font (truncated or malformed)"},
+      {"huge.bdf", "FreeType cannot read it as a BDF font"},
+      {"tall.bdf", "its line is 60 rows high (ascent 40, descent 20), more than the 48 a PXT font holds"},
+      {"wide.bdf", "character 65 'A' is 70 pixels wide, more than the 64 a PXT character holds"},
+      {"many.bdf", "glyphs, more than the 65536 a font file may have"},
+      {"bomb.pxt.gz", "gzip: decompresses to more than 128 MiB"},
+      {"empty.bdf", "the file is empty"},
+      {"unknown.dat", "not a font format pxt reads"},
+      {"missing.bdf", "No such file or directory"},
+      {"folder.bdf", "is a directory, not a font file"},
+      {"pipe.bdf", "is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"convert", "info"}) {
+      std::vector<std::string> args = {command, c.file};
+      if (std::string(command) == "convert") args.push_back("out.pxt");
+      const RunResult r = run_program(build_path("pxt"), args, dir.path, {}, 20);
+      EXPECT_EQ(r.status, 1) << command << " " << c.file << r.err;
+      const std::string said = r.err + r.out;
+      EXPECT_NE(said.find(std::string(c.file) + ": "), std::string::npos) << command << ": " << said;
+      EXPECT_NE(said.find(c.reason), std::string::npos) << command << ": " << said;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.pxt"));
+}
+
+TEST(PxtCommand, InfoReportsTheFontAndWhatTheEditorWouldRefuse) {
+  TempDir dir;
+  write_file(dir / "v.pxt", read_file(source_path("tests/fixtures/varied.pxt")));
+  RunResult r = run_pxt(dir.path, {"info", "v.pxt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const FONT f = read_pxt_fixture("varied.pxt");
+  EXPECT_NE(r.out.find("format:  pxt\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("height:  " + std::to_string(f.max_y) + " rows\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("drop:    " + std::to_string(f.drop) + " rows\n"), std::string::npos) << r.out;
+  // One byte short: the loader's own message.
+  std::vector<uint8_t> bytes = read_file(dir / "v.pxt");
+  bytes.pop_back();
+  write_file(dir / "short.pxt", bytes);
+  r = run_pxt(dir.path, {"info", "short.pxt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("problem: short.pxt: File size mismatch in load_pxt"), std::string::npos) << r.out;
+}
+
+TEST(PxtCommand, RenderDrawsWithTheEditorsRendererColourEscapesAndLines) {
+  TempDir dir;
+  const FONT f = edge_font();
+  std::string error;
+  ASSERT_EQ(FONT_WRITE((dir / "f.pxt").c_str(), nullptr, f, FORMAT_OPTIONS{}, &error), 0) << error;
+  const RunResult r = run_pxt(dir.path, {"render", "f.pxt", "A\x7f\x04" "A\nA", "-o", "t.png", "--fg", "2", "--bg", "white"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Shot s = read_png(dir / "t.png");
+  ASSERT_EQ(s.plte.size(), 16u);
+  EXPECT_EQ(s.plte[4], (std::array<uint8_t, 3>{170, 0, 0}));
+  const int wa = FONT_WIDTH(f, 'A');
+  int ink_end = 0;  // one past A's last inked column
+  for (int x = 0; x < 64; x++)
+    for (int row = 0; row < 48; row++)
+      if (FONT_PIXEL(f, 'A', x, row)) ink_end = std::max(ink_end, x + 1);
+  ASSERT_EQ(s.width, std::max(2 * wa, wa + ink_end));
+  ASSERT_EQ(s.height, 2 * 48);
+  // Each A drawn as its cell holds it: the first in green, the second in red
+  // (drawn after, over the first's overhang), the second line red too.
+  for (int y = 0; y < s.height; y++)
+    for (int x = 0; x < s.width; x++) {
+      const int row = y % 48;
+      const bool first = y < 48 && x < FONT_DRAWN_WIDTH(wa) && FONT_PIXEL(f, 'A', x, row);
+      const bool second = y < 48 && x >= wa && FONT_PIXEL(f, 'A', x - wa, row);
+      const bool line2 = y >= 48 && x < FONT_DRAWN_WIDTH(wa) && FONT_PIXEL(f, 'A', x, row);
+      const int want = second || line2 ? 4 : first ? 2 : 15;
+      ASSERT_EQ(s.at(x, y), want) << x << "," << y;
+    }
+  // Standard input, scaled.
+  const RunResult in = run_program("/bin/sh", {"-c", build_path("pxt").string() + " render f.pxt - -o s.png --scale 3 < /dev/null; printf A | " +
+                                                        build_path("pxt").string() + " render f.pxt - -o s.png --scale 3"},
+                                   dir.path);
+  ASSERT_EQ(in.status, 0) << in.err;
+  const Shot s3 = read_png(dir / "s.png");
+  EXPECT_EQ(s3.width, 3 * std::max(wa, ink_end));
+  EXPECT_EQ(s3.height, 3 * 48);
+}
+
+TEST(PxtCommand, SheetChartsEveryCharacter) {
+  TempDir dir;
+  write_file(dir / "v.pxt", read_file(source_path("tests/fixtures/varied.pxt")));
+  const RunResult r = run_pxt(dir.path, {"sheet", "v.pxt", "-o", "s.png", "--scale", "2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Shot s = read_png(dir / "s.png");
+  EXPECT_EQ(s.width % 2, 0);
+  // Ink, labels, baseline and width bars all show.
+  std::array<int, 16> seen{};
+  for (uint8_t i : s.index) seen[i]++;
+  for (int colour : {0, 1, 2, 7, 12, 15}) EXPECT_GT(seen[size_t(colour)], 0) << colour;
+}
+
+TEST(PxtCommand, ConvertListsWhatTheInputHadToCut) {
+  TempDir dir;
+  // A glyph reaching 2 columns left of its origin.
+  write_text(dir / "left.bdf",
+             bdf(7, 1, "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 4 1 -2 0\nBITMAP\nF0\nENDCHAR\n"));
+  const RunResult r = run_pxt(dir.path, {"convert", "left.bdf", "out.pxt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("pxt: left.bdf: character 65 'A': cut 2 columns left of its origin"), std::string::npos)
+      << r.err;
+}
+
+TEST(EditorImport, ABdfNamedAtStartIsEditedAndWrittenAsPxt) {
+  TempDir dir;
+  const FONT src = read_pxt_fixture("varied.pxt");
+  std::string error;
+  ASSERT_EQ(FONT_WRITE((dir / "font.bdf").c_str(), nullptr, src, FORMAT_OPTIONS{}, &error), 0) << error;
+  RunResult r = run_editor(dir.path, "tick 3\nkey esc\n", {"font.bdf", "mine.pxt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(read_file(dir / "mine.pxt") == FONT_TO_PXT(src, nullptr));
+  // What an import cuts is listed before the run.
+  write_text(dir / "left.bdf",
+             bdf(7, 1, "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 4 1 -2 0\nBITMAP\nF0\nENDCHAR\n"));
+  r = run_editor(dir.path, "tick 3\nkey esc\n", {"left.bdf", "left.pxt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("left.bdf: character 65 'A': cut 2 columns left of its origin"), std::string::npos) << r.err;
+  FONT back;
+  ASSERT_EQ(FONT_FROM_PXT(read_file(dir / "left.pxt"), &back, &error), 0) << error;
+  EXPECT_EQ(FONT_WIDTH(back, 'A'), 6);
+  EXPECT_TRUE(FONT_PIXEL(back, 'A', 0, 46) && FONT_PIXEL(back, 'A', 1, 46) && !FONT_PIXEL(back, 'A', 2, 46));
+  // A broken BDF ends the run before it starts, naming the file.
+  write_text(dir / "bad.bdf", "STARTFONT 2.1\nno font\n");
+  r = run_editor(dir.path, "tick 3\nkey esc\n", {"bad.bdf", "bad.pxt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bad.bdf: FreeType cannot read it"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "bad.pxt"));
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// pxt convert IN OUT: one font read, one written, what either had to cut listed.
+#include "tools/pxt/pxt_tool.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace pxt_tool {
+
+namespace {
+
+// Whether two names are one file (a link, another spelling), so the input is never written.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+int convert(const Options& o) {
+  const std::string& in = o.args[0];
+  const std::string& out = o.args[1];
+  if (same_file(in, out)) return fail(out + ": is the input file; the input is never written");
+  FONT font;
+  const FORMAT* found = nullptr;
+  if (read_font(in, o, &font, &found) != OK) return FAILED;
+  for (const std::string& note : font.notes) std::fprintf(stderr, "pxt: %s: %s\n", in.c_str(), note.c_str());
+  std::string error;
+  std::vector<std::string> notes;
+  if (FONT_WRITE(out.c_str(), o.to, font, o.format, &error, &notes) != 0) return fail(error);
+  for (const std::string& note : notes) std::fprintf(stderr, "pxt: %s: %s\n", out.c_str(), note.c_str());
+  return OK;
+}
+
+}  // namespace pxt_tool

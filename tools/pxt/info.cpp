@@ -1,0 +1,78 @@
+// pxt info FONT: what the font is and what would keep the editor from loading it.
+#include "tools/pxt/pxt_tool.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pxt_tool {
+
+namespace {
+
+bool has_ink(const FONT& font, int code) {
+  const int drawn = FONT_DRAWN_WIDTH(FONT_WIDTH(font, code));
+  for (int row = PXT_CELL_ROWS - FONT_HEIGHT(font, code); row < PXT_CELL_ROWS; row++)
+    for (int x = 0; x < drawn; x++)
+      if (FONT_PIXEL(font, code, x, row)) return true;
+  return false;
+}
+
+// The codes of a set as ranges: "33-126 127".
+std::string ranges(const std::vector<int>& codes) {
+  std::string s;
+  for (size_t i = 0; i < codes.size();) {
+    size_t j = i;
+    while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) j++;
+    if (!s.empty()) s += ' ';
+    s += std::to_string(codes[i]);
+    if (j > i) {
+      s += '-';
+      s += std::to_string(codes[j]);
+    }
+    i = j + 1;
+  }
+  return s.empty() ? "none" : s;
+}
+
+}  // namespace
+
+int info(const Options& o) {
+  const std::string& path = o.args[0];
+  FONT font;
+  const FORMAT* found = nullptr;
+  std::string error;
+  if (FONT_READ(path.c_str(), o.from, o.format, &font, &found, &error) != 0) {
+    // What cannot be read is unusable: say what it looked like, then why.
+    if (found) std::printf("format:  %s\n", found->name);
+    std::printf("problem: %s\n", error.c_str());
+    return FAILED;
+  }
+  std::vector<int> inked, blank;
+  int widest = 0, tallest = 0;
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
+    (has_ink(font, c) ? inked : blank).push_back(c);
+    widest = std::max(widest, FONT_WIDTH(font, c));
+    tallest = std::max(tallest, FONT_HEIGHT(font, c));
+  }
+  std::printf("format:  %s\n", found->name);
+  if (!font.name.empty()) std::printf("name:    %s\n", font.name.c_str());
+  std::printf("height:  %d rows\n", font.max_y);
+  std::printf("widest:  %d pixels\n", widest);
+  std::printf("tallest: %d rows\n", tallest);
+  std::printf("drop:    %d rows\n", font.drop);
+  std::printf("ink:     %s\n", ranges(inked).c_str());
+  std::printf("blank:   %s\n", ranges(blank).c_str());
+  for (const std::string& note : font.notes) std::printf("cut:     %s\n", note.c_str());
+  // The editor's loader takes the PXT bytes this font becomes; its check says the rest.
+  std::string warning;
+  const std::vector<unsigned char> bytes = FONT_TO_PXT(font, &warning);
+  const char* problem = bytes.empty() ? "no rows to write" : PXT_CHECK(bytes.data(), bytes.size());
+  if (!has_ink(font, 'A')) std::printf("problem: 'A' is blank, so the editor's drop comes out as 48 or more\n");
+  if (problem) {
+    std::printf("problem: %s", problem);
+    if (std::string(problem).back() != '\n') std::printf("\n");
+    return FAILED;
+  }
+  return OK;
+}
+
+}  // namespace pxt_tool

@@ -1,0 +1,202 @@
+// pxt: the command line, its options, and the shared pieces of the commands.
+#include "tools/pxt/pxt_tool.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace pxt_tool {
+namespace {
+
+constexpr const char* USAGE_TEXT =
+    "Usage: pxt convert IN OUT [--from FMT] [--to FMT] [--size PIXELS] [--cell WxH] [--name NAME]\n"
+    "       pxt info FONT [--from FMT] [--size PIXELS] [--cell WxH]\n"
+    "       pxt render FONT TEXT -o OUT.png [--scale N] [--fg C] [--bg C] [--from FMT] [--size PIXELS]\n"
+    "       pxt sheet FONT -o OUT.png [--scale N] [--from FMT] [--size PIXELS] [--cell WxH]\n"
+    "       pxt --help | --version\n"
+    "\n"
+    "  convert  reads IN (its format from its content, then its name, or --from)\n"
+    "           and writes OUT (its format from its name, or --to); OUT ending in\n"
+    "           .gz is gzipped. What the output format cannot hold is listed.\n"
+    "  info     prints the format, font height, largest width, drop, the characters\n"
+    "           with ink and every problem found; exit 1 when the font is unusable.\n"
+    "  render   draws TEXT (- reads standard input; lines split at newlines; byte\n"
+    "           127 then a colour byte changes the colour) with the editor's own\n"
+    "           renderer into a palette PNG cropped to the text.\n"
+    "  sheet    draws all 96 characters (codes 32 to 127) in a labelled chart with\n"
+    "           each one's code, width and baseline.\n"
+    "\n"
+    "Options:\n"
+    "  --from FMT      read the input as FMT; --to FMT  write the output as FMT\n"
+    "  --size PIXELS   pixel size to read a scalable (TrueType/OpenType) face at, or\n"
+    "                  the strike to take from a bitmap font with several\n"
+    "  --cell WxH      cell size of a PNG sheet (default: from the picture's size)\n"
+    "  --name NAME     family name for the formats that carry one\n"
+    "  -o FILE         the picture to write (render, sheet)\n"
+    "  --scale N       each pixel N x N (1 to 16, default 1)\n"
+    "  --fg C, --bg C  text and background colour, 0 to 15 or a name (black blue\n"
+    "                  green cyan red magenta brown lightgray darkgray lightblue\n"
+    "                  lightgreen lightcyan lightred lightmagenta yellow white);\n"
+    "                  default black on white\n"
+    "  --              the words after it are names, even when they start with -\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (the file and the reason are given), 2 usage error.\n";
+
+void list_formats(FILE* out) {
+  std::fputs("\nFormats (name, extensions, read/write):\n", out);
+  for (const FORMAT& f : FORMAT_TABLE())
+    std::fprintf(out, "  %-8s %-22s %s%s  %s\n", f.name, f.extensions, f.read ? "r" : "-", f.write ? "w" : "-",
+                 f.summary);
+}
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "pxt: %s\nTry 'pxt --help'.\n", message.c_str());
+  return USAGE;
+}
+
+bool parse_int(std::string_view s, int lo, int hi, int* value) {
+  if (s.empty() || s.size() > 9) return false;
+  int v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < lo || v > hi) return false;
+  *value = v;
+  return true;
+}
+
+constexpr const char* COLOUR_NAMES[16] = {"black",    "blue",      "green",     "cyan",
+                                          "red",      "magenta",   "brown",     "lightgray",
+                                          "darkgray", "lightblue", "lightgreen", "lightcyan",
+                                          "lightred", "lightmagenta", "yellow", "white"};
+
+bool parse_colour(std::string_view s, int* value) {
+  if (parse_int(s, 0, 15, value)) return true;
+  for (int i = 0; i < 16; i++)
+    if (s == COLOUR_NAMES[i]) {
+      *value = i;
+      return true;
+    }
+  return false;
+}
+
+// Which options each command takes.
+struct Command {
+  const char* name;
+  int (*run)(const Options&);
+  int words;            // words it needs after the command
+  const char* options;  // the options it takes, space-separated
+};
+constexpr Command COMMANDS[] = {
+    {"convert", convert, 2, "--from --to --size --cell --name"},
+    {"info", info, 1, "--from --size --cell"},
+    {"render", render, 2, "--from --size --cell -o --scale --fg --bg"},
+    {"sheet", sheet, 1, "--from --size --cell -o --scale"},
+};
+
+bool takes(const Command& c, std::string_view option) {
+  std::string_view list = c.options;
+  while (!list.empty()) {
+    const size_t space = list.find(' ');
+    if (list.substr(0, space) == option) return true;
+    if (space == std::string_view::npos) break;
+    list.remove_prefix(space + 1);
+  }
+  return false;
+}
+
+int set_option(Options* o, std::string_view opt, std::string_view value) {
+  if (opt == "--from" || opt == "--to") {
+    const FORMAT* f = FORMAT_NAMED(value);
+    if (!f) return usage_error("no format named '" + std::string(value) + "' (see pxt --help)");
+    (opt == "--from" ? o->from : o->to) = f;
+  } else if (opt == "--size") {
+    if (!parse_int(value, 1, 1000, &o->format.size_px)) return usage_error("--size takes a pixel size, 1 to 1000");
+  } else if (opt == "--cell") {
+    const size_t x = value.find('x');
+    if (x == std::string_view::npos || !parse_int(value.substr(0, x), 1, 64, &o->format.cell_w) ||
+        !parse_int(value.substr(x + 1), 1, 48, &o->format.cell_h))
+      return usage_error("--cell takes WxH, W 1 to 64 and H 1 to 48");
+  } else if (opt == "--name") {
+    o->format.name = value;
+  } else if (opt == "-o") {
+    o->out = value;
+  } else if (opt == "--scale") {
+    if (!parse_int(value, 1, 16, &o->scale)) return usage_error("--scale takes 1 to 16");
+  } else if (!parse_colour(value, opt == "--fg" ? &o->fg : &o->bg)) {
+    return usage_error(std::string(opt) + " takes a colour, 0 to 15 or a name");
+  }
+  return OK;
+}
+
+}  // namespace
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "pxt: %s\n", message.c_str());
+  return FAILED;
+}
+
+int read_font(const std::string& path, const Options& o, FONT* font, const FORMAT** found) {
+  std::string error;
+  if (FONT_READ(path.c_str(), o.from, o.format, font, found, &error) != 0) return fail(error);
+  return OK;
+}
+
+}  // namespace pxt_tool
+
+int main(int argc, char** argv) {
+  using namespace pxt_tool;
+  if (argc < 2) return usage_error("a command is needed: convert, info, render or sheet");
+  const std::string_view first = argv[1];
+  if (first == "--help" || first == "-h") {
+    std::fputs(USAGE_TEXT, stdout);
+    list_formats(stdout);
+    return OK;
+  }
+  if (first == "--version") {
+    std::printf("pxt %s\n", PXT_EDIT_VERSION);
+    return OK;
+  }
+  const Command* command = nullptr;
+  for (const Command& c : COMMANDS)
+    if (first == c.name) command = &c;
+  if (!command) return usage_error("unknown command '" + std::string(first) + "'");
+
+  Options o;
+  bool names_only = false;
+  for (int i = 2; i < argc; i++) {
+    std::string_view a = argv[i];
+    if (names_only || a == "-" || a.empty() || a[0] != '-') {
+      o.args.emplace_back(a);
+      continue;
+    }
+    if (a == "--") {
+      names_only = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      std::fputs(USAGE_TEXT, stdout);
+      return OK;
+    }
+    std::string_view value;
+    bool inline_value = false;
+    if (const size_t eq = a.find('='); a.starts_with("--") && eq != std::string_view::npos) {
+      value = a.substr(eq + 1);
+      a = a.substr(0, eq);
+      inline_value = true;
+    }
+    if (!takes(*command, a)) return usage_error(std::string(command->name) + " takes no option " + std::string(a));
+    if (!inline_value) {
+      if (i + 1 >= argc) return usage_error(std::string(a) + " needs a value");
+      value = argv[++i];
+    }
+    if (const int rv = set_option(&o, a, value); rv != OK) return rv;
+  }
+  if (int(o.args.size()) != command->words)
+    return usage_error(std::string(command->name) + " takes " + std::to_string(command->words) +
+                       (command->words == 1 ? " name" : " names") + ", not " + std::to_string(o.args.size()));
+  if (takes(*command, "-o") && o.out.empty()) return usage_error(std::string(command->name) + " needs -o OUT.png");
+  return command->run(o);
+}
