@@ -90,6 +90,7 @@ int MAIN(int argc, char** argv) {
   else
     EDIT_DROP = CALC_DROP(buffer);
   RESCUE_BUFFER = buffer;  // from here on a fatal error has edits to keep
+  ARM_RESCUE_SIGNALS(name);
   MAX_STATUS();
 
   unsigned char key = 65, aux = 0;  // the first pass opens on A

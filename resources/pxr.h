@@ -28,6 +28,9 @@ extern int64_t PXR_LEN;              // data bytes of the found picture entry no
 // goes through the lookup: $PXT_EDIT_PXR alone when set, else the current
 // directory, beside the executable, the installed data directory.
 int  PXR_OPEN(const char* name);                          // handle, 0 when it cannot be opened
+// After PXR_OPEN of the library failed: each place tried and why it did not
+// serve, a line each ("./PXT_EDIT.PXR: No such file or directory\n").
+const char* PXR_OPEN_FAILURE();
 long PXR_FILESIZE(const char* name, int handle);          // length; -1 cannot seek; -2 not found
 int  PXR_READNEXT(void* buffer, size_t count, int handle);// 0; -1 read error; -2 short read
 void PXR_CLOSE(int handle);
