@@ -1,7 +1,7 @@
 // An arbitrary script file run through the script display's timeline, with a
 // small program polling and waiting as the editor does, screenshots included.
-// Slashes are turned into underscores, so every screenshot lands in the fuzzer's
-// own folder.
+// Slashes are turned into underscores and each run works in the fuzzer's own
+// folder, so every screenshot lands there.
 #include "fuzz/null_screen.h"
 #include "screen/backends/script.h"
 #include "screen/px_state.h"
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -24,15 +25,36 @@ constexpr int64_t MOST_PASSES = 2000;  // the program's passes per run
 const fs::path& folder() {
   static const fs::path dir = [] {
     std::string d = (fs::temp_directory_path() / "fuzz_script_run.XXXXXX").string();
-    if (mkdtemp(d.data()) == nullptr || chdir(d.c_str()) != 0) std::abort();
+    if (mkdtemp(d.data()) == nullptr) std::abort();
     return fs::path(d);
   }();
   return dir;
 }
 
+// Runs in folder d for its lifetime, then goes back (the corpus may be named relative).
+struct InFolder {
+  int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  explicit InFolder(const fs::path& d) {
+    if (back < 0 || chdir(d.c_str()) != 0) std::abort();
+  }
+  ~InFolder() {
+    if (fchdir(back) != 0) std::abort();
+    close(back);
+  }
+};
+
+int run(const uint8_t* data, size_t size);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InFolder in(folder());
+  return run(data, size);
+}
+
+namespace {
+
+int run(const uint8_t* data, size_t size) {
   const fs::path& d = folder();
   std::string text(reinterpret_cast<const char*>(data), size);
   std::replace(text.begin(), text.end(), '/', '_');
@@ -80,3 +102,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& e : fs::directory_iterator(d)) fs::remove_all(e.path(), ec);
   return 0;
 }
+
+}  // namespace
