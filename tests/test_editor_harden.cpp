@@ -97,8 +97,10 @@ TEST(EditorInputs, PipesAndDevicesAreRefusedWithoutWaiting) {
       {"library missing", {}, {run_script, "PXT_EDIT_PXR=" + (d / "none.pxr").string()}, 1,
        "Unable to open library PXT_EDIT.PXR.\nPXT_EDIT_PXR=" + (d / "none.pxr").string() +
            ": No such file or directory\n"},
-      {"script a pipe", {}, {pxr, "PXT_EDIT_SCRIPT=" + (d / "fifo").string()}, 2,
-       (d / "fifo").string() + ": cannot read the script: not a regular file\n"},
+      {"script a pipe nobody writes to", {}, {pxr, "PXT_EDIT_SCRIPT=" + (d / "fifo").string()}, 2,
+       (d / "fifo").string() + ": cannot read the script: the pipe gave nothing (no writer)\n"},
+      {"script a device", {}, {pxr, "PXT_EDIT_SCRIPT=/dev/null"}, 2,
+       "/dev/null: cannot read the script: not a regular file or a pipe\n"},
       // A font that is no file is one that cannot be opened: a blank font, written at the end.
       {"font a pipe", {"fifo", "out.pxt"}, {pxr, run_script}, 0, ""},
       {"font /dev/zero", {"/dev/zero", "out.pxt"}, {pxr, run_script}, 0, ""},
@@ -113,6 +115,18 @@ TEST(EditorInputs, PipesAndDevicesAreRefusedWithoutWaiting) {
       EXPECT_EQ(read_file(d / "out.pxt"), FontFile(8, 47, 32, 24).bytes);
     }
   }
+}
+
+// A pipe with a writer is still a script, as the guide's example has it.
+TEST(EditorInputs, AScriptThroughAPipeStillRuns) {
+  TempDir d;
+  const std::string shell = "printf 'tick 3\\nkey esc\\n' | PXT_EDIT_SCRIPT=/dev/stdin PXT_EDIT_PXR='" +
+                            build_path("PXT_EDIT.PXR").string() + "' '" + build_path("pxt_edit").string() +
+                            "' missing.pxt out.pxt; echo \"status $?\"";
+  const RunResult r = run_program("/bin/bash", {"-c", shell}, d.path, {}, 30);
+  EXPECT_EQ(r.out, "status 0\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(d / "out.pxt"), FontFile(8, 47, 32, 24).bytes);
 }
 
 // Without PXT_EDIT_PXR every place looked in is named with the reason it failed.

@@ -106,19 +106,22 @@ int px_script_load(const char* path) {
   now = 0;
   end_reported = false;
   stop_reported = false;
-  // Only a regular file (or a link to one) is a script; the check is made on
-  // the file opened without blocking, so a pipe with no writer cannot hang the start.
+  // A script is a regular file (or a link to one), or a pipe (PXT_EDIT_SCRIPT=/dev/stdin
+  // after |). It is opened without blocking, so a named pipe that nobody writes
+  // to cannot hang the start: its reads then end at once, with nothing.
   const int fd = open(script.file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     std::fprintf(stderr, "%s: cannot read the script: %s\n", script.file.c_str(), std::strerror(errno));
     return 2;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fprintf(stderr, "%s: cannot read the script: not a regular file\n", script.file.c_str());
+  const bool pipe = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+  if (!pipe && !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "%s: cannot read the script: not a regular file or a pipe\n", script.file.c_str());
     close(fd);
     return 2;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string text;
   std::array<char, 1 << 16> piece;
   for (;;) {
@@ -138,6 +141,10 @@ int px_script_load(const char* path) {
     }
   }
   close(fd);
+  if (pipe && text.empty()) {
+    std::fprintf(stderr, "%s: cannot read the script: the pipe gave nothing (no writer)\n", script.file.c_str());
+    return 2;
+  }
   std::string error;
   const std::string name = script.file;
   if (!pxs::parse_script(name, text, script, error)) {
