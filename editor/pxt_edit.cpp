@@ -45,7 +45,8 @@ constexpr const char* USAGE =
     "Keys:\n"
     "  a character      edit that character (codes 32 to 127)\n"
     "  Esc              write the font and end\n"
-    "Closing the window ends the run as the exit button does.\n";
+    "Closing the window ends the run as the exit button does; so do SIGINT, SIGTERM\n"
+    "and SIGHUP. SIGQUIT, SIGUSR1 and SIGUSR2 first keep the font in OUTPUT.rescue.\n";
 
 // Folds the grid back into the cell of the character being edited, when it holds
 // edits. The pointer must be hidden: the dots are read from the screen.
