@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -198,9 +199,13 @@ bool resolve_target(const char* filename, std::string& target) {
       errno = ELOOP;
       return false;
     }
-    std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : 255) + 2);
-    const ssize_t n = readlink(target.c_str(), buf.data(), buf.size() - 1);
+    std::vector<char> buf(std::max<size_t>(size_t(st.st_size), PATH_MAX) + 1);
+    const ssize_t n = readlink(target.c_str(), buf.data(), buf.size());
     if (n < 0) return false;
+    if (n == 0 || size_t(n) == buf.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
     const std::string to(buf.data(), size_t(n));
     target = (to.front() == '/') ? to : folder_of(target) + "/" + to;
   }
