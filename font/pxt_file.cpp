@@ -242,7 +242,7 @@ struct Temp {
 int open_temp(const std::string& target, mode_t mode, const struct stat* old, Temp& t) {
   const std::string dir = folder_of(target);
   // An unnamed file is named through /proc/self/fd, so it needs /proc.
-  static const bool can_name = access("/proc/self/fd", X_OK) == 0;
+  const bool can_name = access("/proc/self/fd", X_OK) == 0;
   t.fd = can_name ? open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
   if (!can_name) errno = EOPNOTSUPP;
   if (t.fd < 0) {

@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,21 +113,19 @@ TEST(SaveCrash, LeftoversOfKilledSavesAreSweptAndLiveOnesKept) {
   EXPECT_EQ(names_in(d.path), (std::vector<std::string>{".out.pxt.toolong1", "other", "out.pxt"}));
 }
 
-// 300 runs of a process that saves in a loop, each killed after a random time:
+// runs runs of a process that saves in a loop, each killed after a random time:
 // the file is always the old font or the new one, whole, and no temporary file
-// is left once the next save has run.
-TEST(SaveCrash, KilledAtRandomMomentsLeavesAWholeFontAndNoTemporaryFile) {
-  TempDir d;
+// is left once the next save has run. Returns what went wrong, or "".
+std::string kill_loop(const fs::path& d, int runs) {
   const fs::path target = d / "out.pxt";
   const Bytes one(20000, 0x11), two(30000, 0x22);
-  ASSERT_EQ(PXT_WRITE_SAFELY(target.c_str(), one, false), PXT_WRITE_OK);
+  if (PXT_WRITE_SAFELY(target.c_str(), one, false) != PXT_WRITE_OK) return "first save failed";
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> wait_us(0, 3000);
-  int most_left = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (int run = 0; run < 300; run++) {
+  size_t most_names = 0;
+  for (int run = 0; run < runs; run++) {
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return "fork failed";
     if (child == 0) {
       for (int n = 0;; n++) PXT_WRITE_SAFELY(target.c_str(), n % 2 ? two : one, false);
     }
@@ -133,13 +134,43 @@ TEST(SaveCrash, KilledAtRandomMomentsLeavesAWholeFontAndNoTemporaryFile) {
     int status = 0;
     waitpid(child, &status, 0);
     const Bytes got = read_file(target);
-    ASSERT_TRUE(got == one || got == two) << "run " << run << ": " << got.size() << " bytes";
-    most_left = std::max(most_left, int(names_in(d.path).size()) - 1);
+    if (got != one && got != two) return "run " + std::to_string(run) + ": " + std::to_string(got.size()) + " bytes";
+    most_names = std::max(most_names, names_in(d).size());
   }
-  ASSERT_EQ(PXT_WRITE_SAFELY(target.c_str(), one, false), PXT_WRITE_OK);
-  EXPECT_EQ(names_in(d.path), std::vector<std::string>{"out.pxt"});
-  EXPECT_LE(most_left, 1) << "leftovers pile up between saves";
+  if (PXT_WRITE_SAFELY(target.c_str(), one, false) != PXT_WRITE_OK) return "last save failed";
+  if (names_in(d) != std::vector<std::string>{"out.pxt"}) return "a temporary file is left";
+  if (most_names > 2) return "leftovers pile up between saves";
+  return "";
+}
+
+TEST(SaveCrash, KilledAtRandomMomentsLeavesAWholeFontAndNoTemporaryFile) {
+  TempDir d;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(kill_loop(d.path, 300), "");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+// Where no unnamed file can be had (here: no /proc to name it through) the
+// save falls back to a named temporary file, and crashes still leave nothing.
+TEST(SaveCrash, TheNamedTemporaryFileFallbackHoldsToo) {
+  TempDir d;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A mount namespace of our own without /proc; where that is not allowed the test is skipped (77).
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        umount2("/proc", MNT_DETACH) != 0)
+      _exit(77);
+    if (access("/proc/self/fd", F_OK) == 0) _exit(77);
+    const std::string what = kill_loop(d.path, 100);
+    if (!what.empty()) std::fprintf(stderr, "%s\n", what.c_str());
+    _exit(what.empty() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace to hide /proc in";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
