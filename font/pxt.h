@@ -99,7 +99,11 @@ enum {
 // sees the new font. must_be_new: never replace an existing file. On failure
 // the temporary file is gone and the previous file is as it was.
 int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& bytes, bool must_be_new);
-// Why the last PXT_WRITE_SAFELY failed, as the system says it ("No space left on device").
+// PXT_WRITE_OK when a file could be written at filename now (a temporary one is
+// made and dropped beside it), else PXT_WRITE_CREATE.
+int PXT_WRITE_PROBE(const char* filename);
+// Why the last PXT_WRITE_SAFELY or PXT_WRITE_PROBE failed, as the system says it
+// ("No space left on device").
 const char* PXT_WRITE_REASON();
 
 // For tests: frees every renderer slot and forgets the current font.
