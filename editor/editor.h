@@ -43,9 +43,14 @@ constexpr int DEFAULT_HSX = 2, DEFAULT_HSY = 1;
 // output at start and the working buffer once the font is in it; nullptr before.
 extern const char* RESCUE_OUTPUT;
 extern unsigned char* RESCUE_BUFFER;
-// Writes the buffer, every character whole, to a new file beside output (or in the
-// temporary directory); 0 and the file's name in *name, or -1 when none could be made.
+// Writes the buffer as the normal save would (every character whole in 48-row
+// cells where that would cut one) to a new file beside output, or in the
+// temporary directory when the output's folder takes none or the output is no
+// regular file; 0 and the file's name in *name, or -1 when none could be made.
 int WRITE_RESCUE(const char* output, const unsigned char* buffer, std::string* name);
+// From now on SIGQUIT, SIGUSR1 and SIGUSR2 write RESCUE_BUFFER (as it stands,
+// the grid not folded back) to a rescue file for output before they end the run.
+void ARM_RESCUE_SIGNALS(const char* output);
 
 // pxt_init: start-up and the blank font
 void INIT_SYSTEM();
@@ -148,3 +153,5 @@ const char* READ_FONT_ENTRY(const char* filename, unsigned char** font, size_t* 
 // every character fits its record, else a message saying what is wrong.
 const char* CHECK_FONT(const unsigned char* image, size_t length);
 void DISP_PCX(int page, const char* filename);
+// text, then why the library could not be opened at each place tried.
+const char* LIBRARY_MISSING(const char* text);

@@ -35,7 +35,7 @@ void DISP_BUTT(int name, int cmd) {
   if (!is_button(name) || cmd < 0 || cmd > 2) return;
   const BUTTON& b = butt_array[name];
   const int handle = PXR_OPEN("PXT_EDIT.PXR");
-  if (handle == 0) ERROR("Unable to open library PXT_EDIT.PXR.\n");
+  if (handle == 0) ERROR(LIBRARY_MISSING("Unable to open library PXT_EDIT.PXR.\n"));
   // The picture stands on the row just below the hit rectangle.
   PX_MOVE(b.x + PANEL_LEFT, b.y + PANEL_TOP + 1);
   char name_buf[13] = {};

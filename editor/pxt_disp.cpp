@@ -159,7 +159,7 @@ void MAX_STATUS() {
 void DISP_CTRL() {
   OPEN_WINDOW(38, 296, 99, 99, 2);
   const int handle = PXR_OPEN("pxt_edit.pxr");
-  if (handle == 0) ERROR("Unable to open PXT_EDIT.PXR\n");
+  if (handle == 0) ERROR(LIBRARY_MISSING("Unable to open PXT_EDIT.PXR\n"));
   // A missing panel picture only leaves the window empty.
   PX_MOVE(38, 396);
   PXR_DISPLAY("ctrl_2.ppr", 0, handle);

@@ -70,7 +70,9 @@ constexpr const char* USAGE_TEXT =
     "The window opens at the largest whole scale of 640 by 480 that fits the\n"
     "desktop; a resized window keeps whole-scale pixels, with a border around\n"
     "them. The window's title names the output, with a * while edits are not yet\n"
-    "written. Closing the window ends the run as the exit button does.\n";
+    "written. Closing the window ends the run as the exit button does; so do\n"
+    "SIGINT, SIGTERM and SIGHUP. SIGQUIT, SIGUSR1 and SIGUSR2 first keep the font\n"
+    "in OUTPUT.rescue.\n";
 
 // The words on the command line after the options: at most the input and output names.
 struct CommandLine {
@@ -107,10 +109,6 @@ CommandLine read_command_line(int argc, char** argv) {
   }
   return c;
 }
-
-// Notes for a person at a terminal (the input that did not open, the file
-// written); what a program reading the streams gets stays as it always was.
-bool at_terminal(std::FILE* f) { return isatty(fileno(f)) == 1; }
 
 // Folds the grid back into the cell of the character being edited, when it holds
 // edits. The pointer must be hidden: the dots are read from the screen.
@@ -173,12 +171,13 @@ int MAIN(int argc, char** argv) {
   if (rv != 0) {
     INIT_BLANK(buffer);  // a file that cannot be opened is no error
     // Only a folder fails to open without a reason of the system's.
-    if (!names.empty() && at_terminal(stderr))
+    if (!names.empty())
       std::fprintf(stderr, "%s: %s; starting a blank font\n", names[0], std::strerror(errno != 0 ? errno : EISDIR));
   } else {
     EDIT_DROP = CALC_DROP(buffer);
   }
   RESCUE_BUFFER = buffer;  // from here on a fatal error has edits to keep
+  ARM_RESCUE_SIGNALS(name);
   MAX_STATUS();
   UNDO_INIT(name);
 
@@ -238,6 +237,6 @@ int MAIN(int argc, char** argv) {
   SYSTEM_FONT = nullptr;
   PX_SETMODE(OLD_MODE);
   PX_RESET();
-  if (at_terminal(stdout)) std::printf("Wrote %s\n", name);
+  std::printf("Wrote %s\n", name);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The user-interface font and the full-screen pictures, read from the resource library.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "editor/editor.h"
 #include "resources/pxr.h"
@@ -9,6 +10,13 @@
 // Fonts are loaded whole; the bound holds the largest complete PXT font
 // (194 + 96 x 255 x 255 bytes) with room to spare.
 constexpr size_t FONT_ENTRY_LIMIT = size_t(8) << 20;
+
+const char* LIBRARY_MISSING(const char* text) {
+  static std::string s;
+  s = text;
+  s += PXR_OPEN_FAILURE();
+  return s.c_str();
+}
 
 const char* CHECK_FONT(const unsigned char* image, size_t length) {
   if (image == nullptr || length < size_t(PXT_HEAD_SIZE))
@@ -29,7 +37,7 @@ const char* READ_FONT_ENTRY(const char* filename, unsigned char** font, size_t* 
   *font = nullptr;
   *length = 0;
   const int fp = PXR_OPEN("PXT_EDIT.PXR");
-  if (fp == 0) return "Unable to open library PXT_EDIT.PXR.\n";
+  if (fp == 0) return LIBRARY_MISSING("Unable to open library PXT_EDIT.PXR.\n");
   const long size = PXR_FILESIZE(filename, fp);
   const char* problem = nullptr;
   unsigned char* buffer = nullptr;
@@ -39,7 +47,10 @@ const char* READ_FONT_ENTRY(const char* filename, unsigned char** font, size_t* 
     problem = "Filename requested not in PXT_EDIT.PXR.\n";
   } else if (size == 0 || size_t(size) > FONT_ENTRY_LIMIT ||
              (buffer = static_cast<unsigned char*>(std::malloc(size_t(size)))) == nullptr) {
-    problem = "Out of memory in load_font.\n";   // an empty entry too: there is nothing to hold
+    // An empty entry too: there is nothing to hold.
+    problem = size_t(size) > FONT_ENTRY_LIMIT
+                  ? "Out of memory in load_font.\nThe font entry is larger than any font can be.\n"
+                  : "Out of memory in load_font.\n";
   } else {
     const int rv = PXR_READNEXT(buffer, size_t(size), fp);
     if (rv == -1) problem = "Invalid file handle in load_font.\n";
@@ -67,7 +78,7 @@ void DISP_PCX(int page, const char* filename) {
   if (CREATE_PAGE(page) != 0) ERROR("Unable to create backing store.\n");
   PX_COPYPAGE(0, page);
   const int handle = PXR_OPEN("pxt_edit.pxr");
-  if (handle == 0) ERROR("Unable to open PXT_EDIT.PXR.\n");
+  if (handle == 0) ERROR(LIBRARY_MISSING("Unable to open PXT_EDIT.PXR.\n"));
   PX_ERASE();
   PX_MOVE(0, 0);
   const int rv = PXR_DISPLAY(filename, 0, handle);

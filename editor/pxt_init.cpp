@@ -37,8 +37,8 @@ void INIT_SCREEN() {
   // The screen is left untouched when the machine cannot run the editor.
   if (PX_TESTMODE(18, 1) == 0) {
     std::fputs("Sorry, this program requires a VGA display\n", stderr);
-    // The window system's reason, for the person at the terminal.
-    if (*PX_TESTMODE_WHY() != '\0' && isatty(fileno(stderr)) == 1) std::fprintf(stderr, "SDL: %s\n", PX_TESTMODE_WHY());
+    // The window system's reason, on a line of its own after the system's text.
+    if (*PX_TESTMODE_WHY() != '\0') std::fprintf(stderr, "SDL: %s\n", PX_TESTMODE_WHY());
     std::exit(1);
   }
   if (PX_MOUSEINI() < 0) {

@@ -65,6 +65,20 @@ const char* PXT_CHECK(const unsigned char* bytes, size_t length);
 // pixels, or -1 (nothing written) when PXT_CHECK refuses the image.
 int PXT_DECODE(const unsigned char* bytes, size_t length, unsigned char* font_buffer);
 
+// How a font of max_x pixels by max_y rows (1..255) is stored: the file's header
+// (byte 1 = max_y, byte 0 = max_x/8+1 raised until every character's rows fit,
+// up to 255; heights cut where even that is too small), the record size and how
+// many characters were cut. Pure and allocation-free, so a signal handler may
+// use it; false when max_y is out of range.
+struct PXT_LAYOUT {
+  PXT_HEAD head;
+  int record;  // bytes
+  int cut;     // characters cut to their bottom rows
+};
+bool PXT_PLAN(const unsigned char* font_buffer, int max_x, int max_y, PXT_LAYOUT* layout);
+// Fills rec (layout.record bytes) with the record of character index i (0..95).
+void PXT_RECORD(const unsigned char* font_buffer, const PXT_LAYOUT& layout, int i, unsigned char* rec);
+
 // The file image of a font of max_x pixels by max_y rows (1..255): header byte
 // 1 = max_y, byte 0 = max_x/8+1 raised until every character's rows fit (up to
 // 255). *warning (if non-null) gets a note for each character that had to be
@@ -80,12 +94,21 @@ enum {
   PXT_WRITE_SHORT = -3,   // a later write, the flush or the close failed
   PXT_WRITE_EXISTS = -4,  // must_be_new, and the target exists
 };
-// Writes bytes to filename through a temporary file in the same directory
-// (flushed and synced, then renamed over the target, keeping an existing
-// target's permission bits; a new file gets 0666 & ~umask). must_be_new: never
-// replace an existing file. On failure the temporary file is gone and the
-// previous file is as it was.
+// Writes bytes to filename, never destroying what is there: through a temporary
+// file in the same folder (unnamed where the file system allows), synced, then
+// renamed over the target, keeping an existing target's permission bits (a new
+// file gets 0666 & ~umask). A chain of links is followed to where it points,
+// also when it dangles; a loop is refused. A file with several names is written
+// in place after a complete copy NAME.copy was made beside it, so every name
+// sees the new font. must_be_new: never replace an existing file. On failure
+// the temporary file is gone and the previous file is as it was.
 int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& bytes, bool must_be_new);
+// PXT_WRITE_OK when a file could be written at filename now (a temporary one is
+// made and dropped beside it), else PXT_WRITE_CREATE.
+int PXT_WRITE_PROBE(const char* filename);
+// Why the last PXT_WRITE_SAFELY or PXT_WRITE_PROBE failed, as the system says it
+// ("No space left on device").
+const char* PXT_WRITE_REASON();
 
 // Empty rows at the bottom of the cell of 'A' in a working buffer (the editor's
 // CALC_DROP): a blank 'A' lets the scan run on upward through the cells before

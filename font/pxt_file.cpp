@@ -1,5 +1,5 @@
 // The PXT font file: checked reading into the working buffer, and writing the
-// buffer back without ever destroying the file already on disk.
+// buffer back (through PXT_WRITE_SAFELY, pxt_write.cpp).
 #include "font/pxt.h"
 #include "screen/px.h"
 
@@ -48,7 +48,7 @@ const char* PXT_CHECK(const unsigned char* bytes, size_t length) {
   if (bytes == nullptr || length < size_t(PXT_HEAD_SIZE)) return "File size mismatch in load_pxt\n";
   const PXT_HEAD head = read_head(bytes);
   const int record = head.MAX_X * head.MAX_Y;
-  if (record == 0) return "Unable to malloc memory\n";
+  if (record == 0) return "Unable to malloc memory\nThe font's header gives records of 0 bytes\n";
   if (head.MAX_Y > PXT_CELL_ROWS)
     return message("Font height of %d rows is more than 48 in load_pxt\n", head.MAX_Y);
   for (int i = 0; i < PXT_CHARS; i++) {
@@ -87,162 +87,59 @@ int PXT_DECODE(const unsigned char* bytes, size_t length, unsigned char* font_bu
   return widest;
 }
 
-std::vector<unsigned char> PXT_ENCODE(const unsigned char* font_buffer, int max_x, int max_y,
-                                      std::string* warning) {
-  if (max_y < 1 || max_y > 255) return {};
-  PXT_HEAD head = read_head(font_buffer);
+bool PXT_PLAN(const unsigned char* font_buffer, int max_x, int max_y, PXT_LAYOUT* layout) {
+  if (max_y < 1 || max_y > 255 || layout == nullptr) return false;
+  PXT_HEAD& head = layout->head;
+  std::memcpy(&head, font_buffer, sizeof head);
   // Bytes per record row: enough for max_x, raised so no character is cut.
   int per_row = std::clamp(row_bytes(std::max(max_x, 0)), 1, 255);
   for (int i = 0; i < PXT_CHARS; i++) {
     const int need = head.y_size[i] * row_bytes(head.x_size[i]);
     per_row = std::max(per_row, std::min(255, (need + max_y - 1) / max_y));
   }
-  const int record = per_row * max_y;
+  layout->record = per_row * max_y;
+  layout->cut = 0;
   head.MAX_X = uint8_t(per_row);
   head.MAX_Y = uint8_t(max_y);
   for (int i = 0; i < PXT_CHARS; i++) {
     const int num_bytes = row_bytes(head.x_size[i]);
-    if (head.y_size[i] * num_bytes > record) {
+    if (head.y_size[i] * num_bytes > layout->record) {
       // Even 255 bytes a row cannot hold it: keep the bottom rows that fit.
-      const int rows = record / num_bytes;
-      if (warning)
-        *warning += message("Character %d cut to its bottom %d rows to fit the file\n", 32 + i, rows);
-      head.y_size[i] = uint8_t(rows);
+      head.y_size[i] = uint8_t(layout->record / num_bytes);
+      layout->cut++;
     }
   }
-  std::vector<unsigned char> out(PXT_HEAD_SIZE + size_t(PXT_CHARS) * record, 0);
-  std::memcpy(out.data(), &head, sizeof head);
-  const std::span<const unsigned char> cells(font_buffer + PXT_HEAD_SIZE, size_t(PXT_CHARS) * PXT_CELL_SIZE);
-  for (int i = 0; i < PXT_CHARS; i++) {
-    const int w = head.x_size[i], h = head.y_size[i];
-    const int num_bytes = row_bytes(w);
-    const int kept = std::min(num_bytes, PXT_CELL_ROW_BYTES);  // a ninth byte is written 0
-    const auto cell = cells.subspan(size_t(i) * PXT_CELL_SIZE, PXT_CELL_SIZE);
-    unsigned char* rec = out.data() + PXT_HEAD_SIZE + size_t(i) * record;
-    for (int j = 0; j < h; j++) {
-      const int row = PXT_CELL_ROWS - h + j;
-      if (row < 0) continue;  // taller than a cell: nothing above row 0 to store
-      std::memcpy(rec + j * num_bytes, cell.data() + row * PXT_CELL_ROW_BYTES, kept);
-    }
+  return true;
+}
+
+void PXT_RECORD(const unsigned char* font_buffer, const PXT_LAYOUT& layout, int i, unsigned char* rec) {
+  std::memset(rec, 0, size_t(layout.record));
+  const int w = layout.head.x_size[i], h = layout.head.y_size[i];
+  const int num_bytes = row_bytes(w);
+  const int kept = std::min(num_bytes, PXT_CELL_ROW_BYTES);  // a ninth byte is written 0
+  const unsigned char* cell = font_buffer + PXT_HEAD_SIZE + size_t(i) * PXT_CELL_SIZE;
+  for (int j = 0; j < h; j++) {
+    const int row = PXT_CELL_ROWS - h + j;
+    if (row < 0) continue;  // taller than a cell: nothing above row 0 to store
+    std::memcpy(rec + j * num_bytes, cell + row * PXT_CELL_ROW_BYTES, size_t(kept));
   }
+}
+
+std::vector<unsigned char> PXT_ENCODE(const unsigned char* font_buffer, int max_x, int max_y,
+                                      std::string* warning) {
+  PXT_LAYOUT layout;
+  if (!PXT_PLAN(font_buffer, max_x, max_y, &layout)) return {};
+  if (warning && layout.cut) {
+    const PXT_HEAD* before = reinterpret_cast<const PXT_HEAD*>(font_buffer);
+    for (int i = 0; i < PXT_CHARS; i++)
+      if (layout.head.y_size[i] != before->y_size[i])
+        *warning += message("Character %d cut to its bottom %d rows to fit the file\n", 32 + i, layout.head.y_size[i]);
+  }
+  const size_t record = size_t(layout.record);
+  std::vector<unsigned char> out(PXT_HEAD_SIZE + PXT_CHARS * record, 0);
+  std::memcpy(out.data(), &layout.head, sizeof layout.head);
+  for (int i = 0; i < PXT_CHARS; i++) PXT_RECORD(font_buffer, layout, i, out.data() + PXT_HEAD_SIZE + size_t(i) * record);
   return out;
-}
-
-namespace {
-
-// Ignores SIGXFSZ while alive, so a file size limit shows as a failed write
-// instead of killing the program with the temporary file left behind.
-struct IgnoreFileSizeSignal {
-  struct sigaction old {};
-  IgnoreFileSizeSignal() {
-    struct sigaction ign {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    sigaction(SIGXFSZ, &ign, &old);
-  }
-  ~IgnoreFileSizeSignal() { sigaction(SIGXFSZ, &old, nullptr); }
-};
-
-mode_t default_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
-// A symbolic link is followed, so the link stays and its file gets the font.
-std::string resolve_target(const char* filename) {
-  struct stat st {};
-  if (lstat(filename, &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    auto real = std::filesystem::weakly_canonical(filename, ec);
-    if (!ec) return real.string();
-  }
-  return filename;
-}
-
-// Puts the finished temporary file in place of (or, must_be_new, beside no) target.
-int install(const std::string& temp, const std::string& target, bool must_be_new) {
-  if (!must_be_new) return std::rename(temp.c_str(), target.c_str()) == 0 ? PXT_WRITE_OK : PXT_WRITE_CREATE;
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return PXT_WRITE_OK;
-  if (errno == EEXIST) return PXT_WRITE_EXISTS;
-  if (errno != EINVAL && errno != ENOSYS) return PXT_WRITE_CREATE;
-  // A file system without renameat2: a hard link refuses an existing name too.
-  if (link(temp.c_str(), target.c_str()) != 0) return errno == EEXIST ? PXT_WRITE_EXISTS : PXT_WRITE_CREATE;
-  unlink(temp.c_str());
-  return PXT_WRITE_OK;
-}
-
-int write_all(FILE* f, const std::vector<unsigned char>& bytes) {
-  const size_t head = std::min(bytes.size(), size_t(PXT_HEAD_SIZE));
-  // The header goes out on its own, so a failure there is told apart.
-  if (std::fwrite(bytes.data(), 1, head, f) != head || std::fflush(f) != 0) return PXT_WRITE_HEADER;
-  const size_t rest = bytes.size() - head;
-  if (rest && std::fwrite(bytes.data() + head, 1, rest, f) != rest) return PXT_WRITE_SHORT;
-  if (std::fflush(f) != 0 || fsync(fileno(f)) != 0) return PXT_WRITE_SHORT;
-  return PXT_WRITE_OK;
-}
-
-// Where a save goes: the target (a link followed), what stood there, and an
-// open temporary file beside it.
-struct SaveTarget {
-  std::string target, temp;
-  struct stat st {};
-  bool exists = false;
-  int fd = -1;
-};
-
-// PXT_WRITE_OK with t.fd open on a fresh temporary file carrying the target's
-// permission bits (and owner, where we may); else the failure, nothing left behind.
-int open_temp(const char* filename, bool must_be_new, SaveTarget& t) {
-  if (filename == nullptr || *filename == '\0') return PXT_WRITE_CREATE;
-  t.target = resolve_target(filename);
-  t.exists = stat(t.target.c_str(), &t.st) == 0;
-  if (t.exists && must_be_new) return PXT_WRITE_EXISTS;
-  // What "wb" could not open is not replaced either: a folder, a read-only file.
-  if (t.exists && (!S_ISREG(t.st.st_mode) || access(t.target.c_str(), W_OK) != 0)) return PXT_WRITE_CREATE;
-  const mode_t mode = t.exists ? (t.st.st_mode & 07777) : default_mode();
-
-  const std::filesystem::path path(t.target);
-  const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
-  std::string temp_name = ".";
-  temp_name += path.filename().string();
-  temp_name += ".XXXXXX";
-  t.temp = (std::filesystem::path(dir) / temp_name).string();
-  t.fd = mkstemp(t.temp.data());
-  if (t.fd < 0) return PXT_WRITE_CREATE;
-  if (t.exists) (void)!fchown(t.fd, t.st.st_uid, t.st.st_gid);
-  if (fchmod(t.fd, mode) != 0) {
-    close(t.fd);
-    t.fd = -1;
-    unlink(t.temp.c_str());
-    return PXT_WRITE_CREATE;
-  }
-  return PXT_WRITE_OK;
-}
-
-}  // namespace
-
-int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& bytes, bool must_be_new) {
-  SaveTarget t;
-  if (const int rv = open_temp(filename, must_be_new, t); rv != PXT_WRITE_OK) return rv;
-  FILE* f = fdopen(t.fd, "wb");
-  if (f == nullptr) {
-    close(t.fd);
-    unlink(t.temp.c_str());
-    return PXT_WRITE_CREATE;
-  }
-  int rv;
-  {
-    IgnoreFileSizeSignal guard;
-    rv = write_all(f, bytes);
-    if (std::fclose(f) != 0 && rv == PXT_WRITE_OK) rv = PXT_WRITE_SHORT;
-  }
-  if (rv == PXT_WRITE_OK) rv = install(t.temp, t.target, must_be_new);
-  // The file is synced before the rename, so a crash leaves the old font or
-  // the new one, each whole; the directory itself is not synced (it costs
-  // several times the whole save).
-  if (rv != PXT_WRITE_OK) unlink(t.temp.c_str());
-  return rv;
 }
 
 int PXT_BUFFER_DROP(const unsigned char* font_buffer) {
@@ -259,12 +156,15 @@ int PXT_BUFFER_DROP(const unsigned char* font_buffer) {
 }
 
 int LOAD_PXT(char* filename, unsigned char* font_buffer) {
-  FILE* f = std::fopen(filename, "rb");
-  if (f == nullptr) return 1;
-  // A folder opens on this system but is no font: treated as a file that does not open.
+  // Only a regular file (or a link to one) is a font: a folder, a device or a
+  // pipe is treated as a file that does not open. Opened without blocking, so
+  // a pipe with no writer cannot hang the start.
+  const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 1;
   struct stat st {};
-  if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(f);
+  FILE* f = nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (f = fdopen(fd, "rb")) == nullptr) {
+    close(fd);
     return 1;
   }
   // The whole file is read and checked before anything is drawn or written.
@@ -291,17 +191,31 @@ int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   return 0;
 }
 
+namespace {
+
+// The system's text, then the file and the reason on a line of their own.
+[[noreturn]] void save_failed(const char* text, const char* filename) {
+  static std::string s;
+  s = text;
+  s += filename ? filename : "";
+  s += ": ";
+  s += PXT_WRITE_REASON();
+  s += "\n";
+  ERROR(s.c_str());
+}
+
+constexpr const char* NO_SAVE_BUFFER = "Unable to calloc the save file\n";
+
+}  // namespace
+
 const char* PXT_SAVE(const char* filename, const unsigned char* font_buffer, std::vector<unsigned char>* image) {
   std::string warning;
   std::vector<unsigned char> bytes = PXT_ENCODE(font_buffer, MAX_X, MAX_Y, &warning);
   if (bytes.empty()) {
     // The output is opened before the record buffer is sized, so an output
     // that cannot be made is reported first; an old file is left as it is.
-    SaveTarget t;
-    if (open_temp(filename, false, t) != PXT_WRITE_OK) return "Unable to create output file\n";
-    close(t.fd);
-    unlink(t.temp.c_str());
-    return "Unable to calloc the save file\n";
+    if (PXT_WRITE_PROBE(filename) != PXT_WRITE_OK) return "Unable to create output file\n";
+    return NO_SAVE_BUFFER;
   }
   if (!warning.empty()) std::fputs(warning.c_str(), stderr);
   const int rv = PXT_WRITE_SAFELY(filename, bytes, false);
@@ -322,5 +236,7 @@ void SAVE_PXT(const char* filename, unsigned char* font_buffer) {
     font_buffer[0] = bytes[0];
     font_buffer[1] = bytes[1];
   }
-  if (problem) ERROR(problem);
+  if (problem == nullptr) return;
+  if (problem == NO_SAVE_BUFFER) ERROR(problem);
+  save_failed(problem, filename);
 }

@@ -29,6 +29,9 @@ extern int64_t PXR_LEN;              // data bytes of the found picture entry no
 // directory, beside the executable, ../share/pxt_edit beside the executable's
 // folder, the data directory configured at build time.
 int  PXR_OPEN(const char* name);                          // handle, 0 when it cannot be opened
+// After PXR_OPEN of the library failed: each place tried and why it did not
+// serve, a line each ("./PXT_EDIT.PXR: No such file or directory\n").
+const char* PXR_OPEN_FAILURE();
 long PXR_FILESIZE(const char* name, int handle);          // length; -1 cannot seek; -2 not found
 int  PXR_READNEXT(void* buffer, size_t count, int handle);// 0; -1 read error; -2 short read
 void PXR_CLOSE(int handle);

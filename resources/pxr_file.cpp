@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,27 +38,61 @@ int never_zero(int fd) {
   return moved;
 }
 
+// Opened without blocking, so a pipe with no writer or a device cannot hang
+// the caller; blocking reads again once open.
 int open_as_given(const char* path) {
-  return never_zero(open(path, O_RDONLY | O_CLOEXEC));
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return never_zero(fd);
 }
 
-// Only regular files count in the lookup, so a folder of that name is passed over.
+// Why each place the last library lookup tried did not serve, a line each.
+std::string lookup_failures;
+
+void note_failure(const std::string& path, const char* reason) {
+  lookup_failures += path;
+  lookup_failures += ": ";
+  lookup_failures += reason;
+  lookup_failures += "\n";
+}
+
+constexpr const char* NOT_REGULAR = "not a regular file";
+
+// The library must be a regular file (a link to one will do): a folder is
+// passed over, and a device or pipe (/dev/zero would be read for ever) refused.
+// The check is made on the open file, so nothing can change in between.
 int open_regular(const std::string& path) {
+  const int fd = open_as_given(path.c_str());
+  if (fd < 0) {
+    note_failure(path, std::strerror(errno));
+    return -1;
+  }
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return open_as_given(path.c_str());
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    note_failure(path, S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NOT_REGULAR);
+    return -1;
+  }
+  return fd;
 }
 
 // The library in folder dir, its name in any mixture of case. The two
 // spellings the program uses are tried first, then the folder's other names
 // in sorted order, so the choice among several matches is always the same.
 int open_in_folder(const std::string& dir) {
+  const size_t failures_before = lookup_failures.size();
   for (const char* spelling : {"PXT_EDIT.PXR", "pxt_edit.pxr"}) {
     const int fd = open_regular(dir + "/" + spelling);
     if (fd > 0) return fd;
   }
+  // A missing name is said once for the folder, not once per spelling.
+  lookup_failures.resize(failures_before);
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return -1;
+  if (d == nullptr) {
+    note_failure(dir + "/" + std::string(LIBRARY_NAME), std::strerror(errno));
+    return -1;
+  }
   std::vector<std::string> matches;
   while (const dirent* e = readdir(d)) {
     if (same_name_any_case(e->d_name, LIBRARY_NAME)) matches.emplace_back(e->d_name);
@@ -68,6 +103,7 @@ int open_in_folder(const std::string& dir) {
     const int fd = open_regular(dir + "/" + m);
     if (fd > 0) return fd;
   }
+  if (matches.empty()) note_failure(dir + "/" + std::string(LIBRARY_NAME), std::strerror(ENOENT));
   return -1;
 }
 
@@ -80,17 +116,29 @@ std::string executable_folder() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-int open_library() {
-  if (const char* env = std::getenv("PXT_EDIT_PXR")) return open_as_given(env);
-  int fd = open_in_folder(".");
-  if (fd > 0) return fd;
-  const std::string exe_dir = executable_folder();
-  if (!exe_dir.empty() && (fd = open_in_folder(exe_dir)) > 0) return fd;
-  // An installed program: bin/ beside share/pxt_edit/, wherever the prefix went.
-  if (!exe_dir.empty() && (fd = open_in_folder(exe_dir + "/../share/pxt_edit")) > 0) return fd;
+// The folders the library is looked for in, in order; a new place is one more entry.
+std::vector<std::string> lookup_folders() {
+  std::vector<std::string> folders = {"."};
+  if (const std::string exe_dir = executable_folder(); !exe_dir.empty()) {
+    folders.push_back(exe_dir);
+    // An installed program: bin/ beside share/pxt_edit/, wherever the prefix went.
+    folders.push_back(exe_dir + "/../share/pxt_edit");
+  }
 #ifdef PXT_EDIT_DATADIR
-  if ((fd = open_in_folder(PXT_EDIT_DATADIR)) > 0) return fd;
+  folders.emplace_back(PXT_EDIT_DATADIR);
 #endif
+  return folders;
+}
+
+int open_library() {
+  lookup_failures.clear();
+  if (const char* env = std::getenv("PXT_EDIT_PXR")) {
+    const int fd = open_regular(env);
+    if (fd < 0) lookup_failures.insert(0, "PXT_EDIT_PXR=");
+    return fd;
+  }
+  for (const std::string& dir : lookup_folders())
+    if (const int fd = open_in_folder(dir); fd > 0) return fd;
   return -1;
 }
 
@@ -104,6 +152,8 @@ uint32_t PXR_HEAD_LENGTH(const PXR_ENTRY_HEAD& head) {
 int PXR_HEAD_WIDTH(const PXR_ENTRY_HEAD& head) {
   return head.width[0] | head.width[1] << 8;
 }
+
+const char* PXR_OPEN_FAILURE() { return lookup_failures.c_str(); }
 
 int PXR_OPEN(const char* name) {
   if (name == nullptr) return 0;

@@ -574,8 +574,8 @@ class EditorRescue : public ::testing::Test {
   RunResult run(const std::string& script, const std::vector<std::string>& args = {}) {
     return run_editor(d.path, script, args, {"TMPDIR=" + tmp.string()});
   }
-  // The rescue file: header 9 and 48, then every character whole in 432-byte records.
-  static FontFile rescued() { return FontFile(9, 48, 32, 24); }
+  // The rescue file of the blank 63 by 47 font, written as the normal save writes it.
+  static FontFile rescued() { return FontFile(8, 47, 32, 24); }
 };
 
 TEST_F(EditorRescue, OutputThatCannotBeCreatedLeavesTheEditsInARescueFile) {
@@ -583,19 +583,20 @@ TEST_F(EditorRescue, OutputThatCannotBeCreatedLeavesTheEditsInARescueFile) {
     const char* what;
     std::string output;       // as named on the command line
     fs::path rescue;          // where the edits must land
+    const char* why;          // the line that says why the output could not be made
   };
   write_text(d / "plain", "not a folder");
   fs::create_directory(d / "folder");
   const Case cases[] = {
-      {"parent is a file", "plain/out.pxt", tmp / "out.pxt.rescue"},
-      {"parent is missing", "nowhere/out.pxt", tmp / "out.pxt.rescue"},
-      {"output is a folder", "folder", d / "folder.rescue"},
+      {"parent is a file", "plain/out.pxt", tmp / "out.pxt.rescue", "plain/out.pxt: Not a directory\n"},
+      {"parent is missing", "nowhere/out.pxt", tmp / "out.pxt.rescue", "nowhere/out.pxt: No such file or directory\n"},
+      {"output is a folder", "folder", d / "folder.rescue", "folder: Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const RunResult r = run("tick 2\n" + paint(3, 30) + "key esc\n", {"missing.pxt", c.output});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Unable to create output file\nThe font being edited was saved to " +
+    EXPECT_EQ(r.err, std::string("Unable to create output file\n") + c.why + "The font being edited was saved to " +
                          (c.rescue.parent_path() == d.path ? c.rescue.filename().string() : c.rescue.string()) + "\n");
     FontFile want = rescued();
     ink(want, 'A', 3, 30, 24);
@@ -609,7 +610,7 @@ TEST_F(EditorRescue, AnExistingRescueFileIsNeverReplaced) {
   write_text(d / "folder.rescue", "older rescue");
   const RunResult r = run("tick 2\n" + paint(3, 30) + "key esc\n", {"missing.pxt", "folder"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to create output file\nThe font being edited was saved to folder.rescue.1\n");
+  EXPECT_EQ(r.err, "Unable to create output file\nfolder: Is a directory\nThe font being edited was saved to folder.rescue.1\n");
   EXPECT_EQ(read_file(d / "folder.rescue"), Bytes({'o', 'l', 'd', 'e', 'r', ' ', 'r', 'e', 's', 'c', 'u', 'e'}));
   FontFile want = rescued();
   ink(want, 'A', 3, 30, 24);
@@ -644,7 +645,7 @@ TEST_F(EditorRescue, NothingIsRescuedForErrorsWhileTheFontLoads) {
   FontFile short_file = small_font();
   short_file.bytes.pop_back();
   const Case cases[] = {
-      {"height 0", no_height.bytes, "Unable to malloc memory\n"},
+      {"height 0", no_height.bytes, "Unable to malloc memory\nThe font's header gives records of 0 bytes\n"},
       {"one byte short", short_file.bytes, "File size mismatch in load_pxt\n"},
   };
   for (const Case& c : cases) {

@@ -330,8 +330,8 @@ const Refusal REFUSALS[] = {
     {"empty file", [](Bytes& b) { b.clear(); }, "File size mismatch in load_pxt\n"},
     {"short header", [](Bytes& b) { b.resize(193); }, "File size mismatch in load_pxt\n"},
     {"one byte short", [](Bytes& b) { b.pop_back(); }, "File size mismatch in load_pxt\n"},
-    {"byte 0 is 0", [](Bytes& b) { b[0] = 0; }, "Unable to malloc memory\n"},
-    {"byte 1 is 0", [](Bytes& b) { b[1] = 0; }, "Unable to malloc memory\n"},
+    {"byte 0 is 0", [](Bytes& b) { b[0] = 0; }, "Unable to malloc memory\nThe font's header gives records of 0 bytes\n"},
+    {"byte 1 is 0", [](Bytes& b) { b[1] = 0; }, "Unable to malloc memory\nThe font's header gives records of 0 bytes\n"},
     {"font height 49", [](Bytes& b) { b[0] = 1; b[1] = 49; b.resize(file_bytes(49)); },
      "Font height of 49 rows is more than 48 in load_pxt\n"},
     {"character 65 wide", [](Bytes& b) { b[2 + 1] = 65; },
@@ -481,21 +481,21 @@ TEST_F(FontFileDeathTest, FailedSaveLeavesTheOldFile) {
     const char* message;
   } cases[] = {
       {"no such folder", [](const fs::path& d) { return (d / "nowhere" / "out.pxt").string(); }, 0, 47,
-       "Unable to create output file\n"},
+       "Unable to create output file\n.*/nowhere/out.pxt: No such file or directory\n"},
       {"target is a folder", [](const fs::path& d) { fs::create_directory(d / "out.pxt"); return (d / "out.pxt").string(); },
-       0, 47, "Unable to create output file\n"},
+       0, 47, "Unable to create output file\n.*/out.pxt: Is a directory\n"},
       {"limit inside the header", [](const fs::path& d) { return (d / "out.pxt").string(); }, 100, 47,
-       "Problem saving header...\n"},
+       "Problem saving header...\n.*/out.pxt: File too large\n"},
       {"limit inside the records", [](const fs::path& d) { return (d / "out.pxt").string(); }, 1000, 47,
-       "Size mismatch in save_pxt\n"},
+       "Size mismatch in save_pxt\n.*/out.pxt: File too large\n"},
       {"font height 0", [](const fs::path& d) { return (d / "out.pxt").string(); }, 0, 0,
        "Unable to calloc the save file\n"},
       // The output is opened before the record buffer is sized.
       {"font height 0, no such folder", [](const fs::path& d) { return (d / "nowhere" / "out.pxt").string(); }, 0,
-       0, "Unable to create output file\n"},
+       0, "Unable to create output file\n.*/nowhere/out.pxt: No such file or directory\n"},
       {"font height 0, target is a folder",
        [](const fs::path& d) { fs::create_directory(d / "out.pxt"); return (d / "out.pxt").string(); }, 0, 0,
-       "Unable to create output file\n"},
+       "Unable to create output file\n.*/out.pxt: Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -528,7 +528,7 @@ TEST_F(FontFileDeathTest, FolderWithoutWritePermission) {
   fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
   Font f = blank_font();
   EXPECT_EXIT(SAVE_PXT((dir / "out.pxt").c_str(), f.data()), testing::ExitedWithCode(1),
-              "^Unable to create output file\n$");
+              "^Unable to create output file\n.*/out.pxt: Permission denied\n$");
   fs::permissions(dir.path, fs::perms::owner_all);
   EXPECT_EQ(read_file(dir / "out.pxt"), Bytes({'o', 'l', 'd'}));
   EXPECT_EQ(listing(dir.path).size(), 1u);
@@ -536,7 +536,7 @@ TEST_F(FontFileDeathTest, FolderWithoutWritePermission) {
   // A read-only file in a writable folder is not replaced either.
   fs::permissions(dir / "out.pxt", fs::perms::owner_read);
   EXPECT_EXIT(SAVE_PXT((dir / "out.pxt").c_str(), f.data()), testing::ExitedWithCode(1),
-              "^Unable to create output file\n$");
+              "^Unable to create output file\n.*/out.pxt: Permission denied\n$");
   EXPECT_EQ(read_file(dir / "out.pxt"), Bytes({'o', 'l', 'd'}));
 }
 

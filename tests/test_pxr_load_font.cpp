@@ -72,7 +72,8 @@ TEST_F(LoadFont, EveryFailureEndsTheRunWithItsMessage) {
       {"lower-case entry", pxr_entry("clasic08.pxt", 0, good), "Filename requested not in PXT_EDIT.PXR.\n"},
       {"empty library", {}, "Filename requested not in PXT_EDIT.PXR.\n"},
       {"zero-length entry", pxr_entry("CLASIC08.PXT", 0, {}), "Out of memory in load_font.\n"},
-      {"beyond the bound", pxr_entry("CLASIC08.PXT", 0, good, 0, 64u << 20), "Out of memory in load_font.\n"},
+      {"beyond the bound", pxr_entry("CLASIC08.PXT", 0, good, 0, 64u << 20),
+       "Out of memory in load_font.\nThe font entry is larger than any font can be.\n"},
       {"length past the end", pxr_entry("CLASIC08.PXT", 0, good, 0, uint32_t(good.size() + 1)),
        "Incorrect number of bytes read in load_font.\n"},
       {"shorter than a header", pxr_entry("CLASIC08.PXT", 0, Bytes(100, 1)),
@@ -93,8 +94,9 @@ TEST_F(LoadFont, EveryFailureEndsTheRunWithItsMessage) {
 TEST_F(LoadFont, LibraryMissingOrNotPositionable) {
   env.emplace("PXT_EDIT_PXR", (dir / "missing.pxr").c_str());
   EXPECT_EXIT(LOAD_FONT("clasic08.pxt", nullptr, nullptr), ::testing::ExitedWithCode(1),
-              exactly("Unable to open library PXT_EDIT.PXR.\n"));
-  // A pipe opens but cannot be positioned at its start.
+              exactly("Unable to open library PXT_EDIT.PXR.\nPXT_EDIT_PXR=" + (dir / "missing.pxr").string() +
+                      ": No such file or directory\n"));
+  // A pipe is no library: refused at the open, before it could be read.
   EXPECT_EXIT(
       {
         int p[2];
@@ -102,7 +104,7 @@ TEST_F(LoadFont, LibraryMissingOrNotPositionable) {
         setenv("PXT_EDIT_PXR", ("/proc/self/fd/" + std::to_string(p[0])).c_str(), 1);
         LOAD_FONT("clasic08.pxt", nullptr, nullptr);
       },
-      ::testing::ExitedWithCode(1), exactly("Invalid file handle in load_font.\n"));
+      ::testing::ExitedWithCode(1), "^Unable to open library PXT_EDIT.PXR.\nPXT_EDIT_PXR=/proc/self/fd/[0-9]+: not a regular file\n$");
 }
 
 TEST(CheckFont, RecordsAndCharactersMustFit) {

@@ -139,3 +139,29 @@ TEST(ScriptParse, NulByteIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bad line is echoed fit for a terminal: no byte outside printable ASCII, at
+// most 80 characters of it however long the line.
+TEST(ScriptParse, BadLinesAreEchoedEscapedAndCut) {
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {"\x1b[2Jclear", "s.txt:1: unknown command \"\\x1b[2Jclear\""},
+      {"key \x07\x9b", "s.txt:1: unknown key \"\\x07\\x9b\""},
+      {"back\\slash", "s.txt:1: unknown command \"back\\x5cslash\""},
+      {std::string(1 << 20, 'x'), "s.txt:1: unknown command \"" + std::string(80, 'x') + "...\""},
+      // An escape is never split by the cut.
+      {std::string(79, 'y') + "\x01zz", "s.txt:1: unknown command \"" + std::string(79, 'y') + "...\""},
+  };
+  for (const auto& c : cases) {
+    pxs::Script s;
+    std::string error;
+    EXPECT_FALSE(pxs::parse_script("s.txt", c.text, s, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace

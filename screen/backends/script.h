@@ -37,7 +37,7 @@ bool parse_script(std::string_view name, std::string_view text, Script& out, std
 // Loads the script file at path as the timeline of PX_SCRIPT_BACKEND and
 // restarts its clock at 0. Returns 0, or 2 after writing a message on stderr.
 int px_script_load(const char* path);
-// Loads the script or ends the program with status 2; SIGINT and SIGTERM then
+// Loads the script or ends the program with status 2; SIGINT, SIGTERM and SIGHUP then
 // become close requests. What the program does when PXT_EDIT_SCRIPT is set.
 void px_script_start(const char* path);
 // The script display's virtual clock, in 1/64 ticks.

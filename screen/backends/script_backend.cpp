@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "screen/backends/backend.h"
 #include "screen/backends/png_write.h"
 #include "screen/backends/script.h"
+#include "screen/px_printable.h"
 #include "screen/px_state.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,7 +25,7 @@ pxs::Script script;          // the loaded timeline
 size_t next_event = 0;       // first event not yet delivered
 int64_t now = 0;             // the program's virtual clock, in 1/64 ticks
 bool end_reported = false;   // the close at the end of the script was delivered
-volatile std::sig_atomic_t stop_signal = 0;  // SIGINT or SIGTERM arrived
+volatile std::sig_atomic_t stop_signal = 0;  // SIGINT, SIGTERM or SIGHUP arrived
 bool stop_reported = false;
 
 void on_stop_signal(int) { stop_signal = 1; }
@@ -38,7 +41,7 @@ void take_screenshot(const pxs::Event& e) {
   }
   if (px_write_png(name.c_str(), shown, px::SCREEN_W, px::SCREEN_H, plte) != 0)
     std::fprintf(stderr, "%s:%d: cannot write screenshot %s: %s\n", script.file.c_str(), e.line,
-                 name.c_str(), std::strerror(errno));
+                 PX_PRINTABLE(name, 80).c_str(), std::strerror(errno));
 }
 
 void deliver(const pxs::Event& e) {
@@ -114,23 +117,43 @@ int px_script_load(const char* path) {
   now = 0;
   end_reported = false;
   stop_reported = false;
-  std::ifstream in(script.file, std::ios::binary);
-  if (!in) {
+  // A script is a regular file (or a link to one), or a pipe (PXT_EDIT_SCRIPT=/dev/stdin
+  // after |). It is opened without blocking, so a named pipe that nobody writes
+  // to cannot hang the start: its reads then end at once, with nothing.
+  const int fd = open(script.file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     std::fprintf(stderr, "%s: cannot read the script: %s\n", script.file.c_str(), std::strerror(errno));
     return 2;
   }
-  // Read in pieces, so a pipe (PXT_EDIT_SCRIPT=/dev/stdin) works as well as a file.
+  struct stat st {};
+  const bool pipe = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+  if (!pipe && !S_ISREG(st.st_mode)) {
+    std::fprintf(stderr, "%s: cannot read the script: not a regular file or a pipe\n", script.file.c_str());
+    close(fd);
+    return 2;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string text;
   std::array<char, 1 << 16> piece;
-  while (in.read(piece.data(), piece.size()) || in.gcount() > 0) {
-    text.append(piece.data(), size_t(in.gcount()));
+  for (;;) {
+    const ssize_t n = read(fd, piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::fprintf(stderr, "%s: cannot read the script: %s\n", script.file.c_str(), std::strerror(errno));
+      close(fd);
+      return 2;
+    }
+    if (n == 0) break;
+    text.append(piece.data(), size_t(n));
     if (text.size() > MOST_SCRIPT_BYTES) {
       std::fprintf(stderr, "%s: cannot read the script: larger than 64 MiB\n", script.file.c_str());
+      close(fd);
       return 2;
     }
   }
-  if (in.bad()) {
-    std::fprintf(stderr, "%s: cannot read the script: %s\n", script.file.c_str(), std::strerror(errno));
+  close(fd);
+  if (pipe && text.empty()) {
+    std::fprintf(stderr, "%s: cannot read the script: the pipe gave nothing (no writer)\n", script.file.c_str());
     return 2;
   }
   std::string error;
@@ -151,6 +174,7 @@ void px_script_start(const char* path) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);  // the terminal closed: the font is written, as on SIGTERM
 }
 
 int64_t px_script_clock() { return now; }

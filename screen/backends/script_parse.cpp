@@ -5,9 +5,16 @@
 #include <optional>
 
 #include "screen/backends/script.h"
+#include "screen/px_printable.h"
 
 namespace pxs {
 namespace {
+
+// How much of a bad line a message echoes.
+constexpr size_t ECHO_CHARS = 80;
+
+// A piece of the script as a message may show it.
+std::string echo(std::string_view s) { return PX_PRINTABLE(s, ECHO_CHARS); }
 
 // Ticks one `tick` line may ask for; keeps the timeline far from overflow.
 constexpr int64_t MOST_TICKS = 1'000'000'000;
@@ -131,7 +138,7 @@ struct LineParser {
       if (name.empty()) return "key needs a key name";
       if (!rest.empty()) return "too many arguments to key";
       const auto k = key_named(name);
-      if (!k) return "unknown key \"" + std::string(name) + "\"";
+      if (!k) return "unknown key \"" + echo(name) + "\"";
       add(Op::KEY, k->first, k->second);
       return {};
     }
@@ -164,7 +171,7 @@ struct LineParser {
       add(Op::SCREENSHOT, int(out.shots.size() - 1), 0);
       return {};
     }
-    return "unknown command \"" + std::string(cmd) + "\"";
+    return "unknown command \"" + echo(cmd) + "\"";
   }
 };
 

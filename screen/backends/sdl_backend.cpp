@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,6 +44,11 @@ constexpr auto WARP_ECHO_WAIT = std::chrono::milliseconds(250);
 bool warp_pending = false;
 int warp_x = 0, warp_y = 0;
 Clock::time_point warp_time{};
+// SDL turns SIGINT and SIGTERM into a quit event; SIGHUP (the terminal closed)
+// ends the run the same way, through this flag.
+volatile std::sig_atomic_t hangup = 0;
+
+void on_hangup(int) { hangup = 1; }
 
 int64_t ticks_now(Clock::time_point t) {
   if (!epoch_set) {
@@ -238,6 +244,11 @@ void handle(const SDL_Event& e) {
 bool drain_events() {
   if (video_state != 1) return false;
   bool any = false;
+  if (hangup) {
+    hangup = 0;
+    px_close_requested();
+    any = true;
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     handle(e);
@@ -286,6 +297,10 @@ int has_display() {
     if (init_worked && SDL_GetNumVideoDisplays() > 0 && shows_something()) {
       video_state = 1;
       std::atexit(SDL_Quit);
+      struct sigaction sa {};
+      sa.sa_handler = on_hangup;
+      sigemptyset(&sa.sa_mask);
+      sigaction(SIGHUP, &sa, nullptr);
     } else {
       refused_because(init_worked);
       SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The editor in its real SDL2 window, driven by xdotool (run through with_xvfb.sh):
 # paint a cell and press Esc; paint, change character by key and paint again, then
-# close the window, or send SIGTERM or SIGINT; each run must write its edits and end with status 0.
+# close the window, or send SIGTERM, SIGINT or SIGHUP; each run must write its edits and end with status 0.
+# SIGUSR1 ends the run with the font kept in a rescue file.
 #   editor_window.sh PXT_EDIT PXT_EDIT.PXR CLOSE_WINDOW
 set -u
 editor="$(realpath "$1")"
@@ -53,8 +54,8 @@ finish esc.pxt
 expect_ink esc.pxt 65 3 30
 
 # 2. and 3. Paint on A, choose B by key, paint on B, then a stop signal: both edits kept.
-# Ended from outside: a window manager's close request, SIGTERM, SIGINT.
-for how in CLOSE TERM INT; do
+# Ended from outside: a window manager's close request, SIGTERM, SIGINT, SIGHUP (the terminal closed).
+for how in CLOSE TERM INT HUP; do
   out="$(echo "$how" | tr A-Z a-z).pxt"
   start "$out"
   paint 4 40
@@ -66,4 +67,19 @@ for how in CLOSE TERM INT; do
   expect_ink "$out" 65 4 40
   expect_ink "$out" 66 5 41
 done
-echo "ok   painting, Esc, a key, closing the window and SIGTERM/SIGINT in the real window keep every edit"
+
+# 4. SIGUSR1 would end the run unsaved: the font goes to a rescue file first
+# (the character left by key is folded back; the one on the grid is not).
+start usr1.pxt
+paint 4 40
+xdotool type B
+sleep 0.4
+kill -USR1 "$pid"
+wait "$pid"
+status=$?
+pid=""
+[ "$status" -eq $(( 128 + 10 )) ] || fail "SIGUSR1: exit status $status: $(cat err.txt)"
+[ -f usr1.pxt ] && fail "SIGUSR1: the output was written"
+grep -qx "The font being edited was saved to usr1.pxt.rescue" err.txt || fail "SIGUSR1: $(cat err.txt)"
+expect_ink usr1.pxt.rescue 65 4 40
+echo "ok   painting, Esc, a key, closing the window and SIGTERM/SIGINT/SIGHUP in the real window keep every edit; SIGUSR1 leaves a rescue"

@@ -1,0 +1,85 @@
+// PXT_WRITE_SAFELY against what may stand at the target in a real folder: no
+// file, a file, a file with two names, a link, a dangling link, a link loop, a
+// folder, a pipe. A save either puts the new bytes where every name sees them or
+// leaves the old ones; no temporary file is ever left.
+#include "font/pxt.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& folder() {
+  static const fs::path dir = [] {
+    std::string d = (fs::temp_directory_path() / "fuzz_write_safely.XXXXXX").string();
+    if (mkdtemp(d.data()) == nullptr) std::abort();
+    return fs::path(d);
+  }();
+  return dir;
+}
+
+std::vector<uint8_t> contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& p, const std::vector<uint8_t>& b) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+enum Setup { NOTHING, FILE_, TWO_NAMES, LINK, DANGLING, LOOP, FOLDER, PIPE, LINK_CHAIN, SETUPS };
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const fs::path& d = folder();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(d)) fs::remove_all(e.path(), ec);
+  const int setup = data[0] % SETUPS;
+  const bool must_be_new = data[0] & 0x80;
+  const std::vector<uint8_t> bytes(data + 1, data + size);
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  const fs::path target = d / "out.pxt", real = d / "real.pxt", other = d / "other.pxt";
+  fs::path lands = target;  // the file the bytes must reach
+  switch (setup) {
+    case FILE_: put(target, old); break;
+    case TWO_NAMES: put(target, old); fs::create_hard_link(target, other); break;
+    case LINK: put(real, old); fs::create_symlink("real.pxt", target); lands = real; break;
+    case DANGLING: fs::create_symlink("real.pxt", target); lands = real; break;
+    case LOOP: fs::create_symlink("out.pxt", target); break;
+    case FOLDER: fs::create_directory(target); break;
+    case PIPE: mkfifo(target.c_str(), 0600); break;
+    case LINK_CHAIN: put(real, old); fs::create_symlink("real.pxt", other); fs::create_symlink("other.pxt", target);
+      lands = real; break;
+    default: break;
+  }
+  const bool existed = fs::is_regular_file(lands, ec);
+  const int rv = PXT_WRITE_SAFELY(target.c_str(), bytes, must_be_new);
+  const bool refusable = setup == LOOP || setup == FOLDER || setup == PIPE;
+  if (rv == PXT_WRITE_OK) {
+    if (refusable || (must_be_new && existed)) __builtin_trap();
+    if (contents(lands) != bytes) __builtin_trap();
+    if (setup == TWO_NAMES && contents(other) != bytes) __builtin_trap();
+    const bool linked = setup == LINK || setup == DANGLING || setup == LINK_CHAIN;
+    if (linked != fs::is_symlink(target, ec)) __builtin_trap();
+  } else {
+    if (!refusable && !(must_be_new && existed)) __builtin_trap();
+    if (existed && contents(lands) != old) __builtin_trap();
+  }
+  // Nothing but what was set up (and the file it made) is left in the folder.
+  for (const auto& e : fs::directory_iterator(d)) {
+    const std::string n = e.path().filename().string();
+    if (n != "out.pxt" && n != "real.pxt" && n != "other.pxt") __builtin_trap();
+  }
+  return 0;
+}
