@@ -4,6 +4,7 @@
 
 #include "font/pxt.h"
 #include "resources/pxr.h"
+#include "screen/px_printable.h"
 
 #include <sys/stat.h>
 
@@ -21,17 +22,7 @@ std::array<uint8_t, 3> standard_rgb(int index) {
 // A stored name as it can be shown: bytes outside printable ASCII become \xNN,
 // so a damaged or hostile library cannot send control codes to the terminal.
 std::string printable_name(const std::string& name) {
-  std::string out;
-  for (unsigned char c : name) {
-    if (c >= 0x21 && c <= 0x7E && c != '\\') {
-      out += char(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    }
-  }
-  return out.empty() ? "\"\"" : out;
+  return name.empty() ? "\"\"" : PX_PRINTABLE(name, std::string::npos, true);
 }
 
 static uint32_t le32(const uint8_t* p) {
