@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 char EDIT_CHAR = 65;
@@ -110,6 +111,15 @@ CommandLine read_command_line(int argc, char** argv) {
   return c;
 }
 
+// Why the input gave no font: the system's reason when it did not open, else
+// what it is (a folder, pipe or device opens, but is no font).
+const char* not_loaded_reason(const char* filename, int error) {
+  if (error != 0) return std::strerror(error);
+  struct stat st {};
+  if (stat(filename, &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  return "Not a regular file";
+}
+
 // Folds the grid back into the cell of the character being edited, when it holds
 // edits. The pointer must be hidden: the dots are read from the screen.
 void fold_back(unsigned char* buffer) {
@@ -169,10 +179,10 @@ int MAIN(int argc, char** argv) {
   errno = 0;
   if (!names.empty()) rv = import > 0 ? FONT_LOAD_IMPORTED(names[0], imported, buffer) : LOAD_PXT(names[0], buffer);
   if (rv != 0) {
+    const int error = errno;
     INIT_BLANK(buffer);  // a file that cannot be opened is no error
-    // Only a folder fails to open without a reason of the system's.
     if (!names.empty())
-      std::fprintf(stderr, "%s: %s; starting a blank font\n", names[0], std::strerror(errno != 0 ? errno : EISDIR));
+      std::fprintf(stderr, "%s: %s; starting a blank font\n", names[0], not_loaded_reason(names[0], error));
   } else {
     EDIT_DROP = CALC_DROP(buffer);
   }

@@ -50,6 +50,13 @@ RunResult run_editor(const fs::path& dir, const std::string& script,
                      const std::vector<std::string>& args = {},
                      const std::vector<std::string>& env = {});
 
+// The editor's note on standard error when the input gives no font (before it
+// starts a blank one), and its last line on standard output after writing the font.
+inline std::string blank_font_note(const std::string& input, const std::string& reason = "No such file or directory") {
+  return input + ": " + reason + "; starting a blank font\n";
+}
+inline std::string wrote_line(const std::string& output) { return "Wrote " + output + "\n"; }
+
 // An 8-bit palette PNG as the script display writes it.
 struct Shot {
   int width = 0, height = 0;

@@ -1,7 +1,7 @@
 // The editor's command line beyond the two names: -h, --version, "--" before a
-// name that starts with a dash, unknown options; and the notes a person at a
-// terminal gets (an input that did not open, the file written, why no window);
-// and the example script of docs/script.md.
+// name that starts with a dash, unknown options; and the notes it gives at a
+// terminal and into a pipe alike (an input that did not open, the file written,
+// why no window); and the example script of docs/script.md.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -88,16 +88,17 @@ TEST(EditorOptions, DoubleDashMakesTheNextWordsNames) {
     const char* what;
     std::vector<std::string> args;
     const char* output;
-    bool loaded;  // the output holds the input font
+    bool loaded;          // the output holds the input font
+    const char* missing;  // else this input named no file: a blank font
   };
   const Case cases[] = {
-      {"an input that starts with a dash", {"--", "-in.pxt", "out.pxt"}, "out.pxt", true},
-      {"both names start with a dash", {"--", "-in.pxt", "-out.pxt"}, "-out.pxt", true},
-      {"the mark between the names", {"-in.pxt", "--", "out.pxt"}, nullptr, false},
-      {"a missing input after it", {"--", "-missing.pxt"}, "a.out", false},
-      {"a second mark is a name", {"--", "-in.pxt", "--"}, "--", true},
-      {"a lone dash is a name", {"-", "out.pxt"}, "out.pxt", false},
-      {"options only alone: --help with a second name", {"--help", "out.pxt"}, "out.pxt", false},
+      {"an input that starts with a dash", {"--", "-in.pxt", "out.pxt"}, "out.pxt", true, nullptr},
+      {"both names start with a dash", {"--", "-in.pxt", "-out.pxt"}, "-out.pxt", true, nullptr},
+      {"the mark between the names", {"-in.pxt", "--", "out.pxt"}, nullptr, false, nullptr},
+      {"a missing input after it", {"--", "-missing.pxt"}, "a.out", false, "-missing.pxt"},
+      {"a second mark is a name", {"--", "-in.pxt", "--"}, "--", true, nullptr},
+      {"a lone dash is a name", {"-", "out.pxt"}, "out.pxt", false, "-"},
+      {"options only alone: --help with a second name", {"--help", "out.pxt"}, "out.pxt", false, "--help"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,29 +112,25 @@ TEST(EditorOptions, DoubleDashMakesTheNextWordsNames) {
       continue;
     }
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.missing ? blank_font_note(c.missing) : "");
     EXPECT_EQ(read_file(d / c.output), c.loaded ? in.bytes : blank_saved().bytes);
     EXPECT_EQ(read_file(d / "-in.pxt"), in.bytes) << "the input is only read";
   }
 }
 
-// At a terminal the editor says what it did with the names; into a pipe or a
-// file it writes what it always wrote (the other tests pin that).
-TEST(EditorNotes, AtATerminalTheMissingInputAndTheFileWrittenAreNamed) {
+// At a terminal and into a pipe alike the editor says what it did with the names.
+TEST(EditorNotes, TheMissingInputAndTheFileWrittenAreNamed) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    const char* err;  // on the terminal of standard error
+    std::string err;  // on standard error
     const char* written;
   };
   const Case cases[] = {
-      {"missing input", {"myfont.pxt", "out.pxt"}, "myfont.pxt: No such file or directory; starting a blank font\n",
-       "out.pxt"},
-      {"missing input, default output", {"myfont.pxt"},
-       "myfont.pxt: No such file or directory; starting a blank font\n", "a.out"},
-      {"a folder as input", {"folder", "out.pxt"}, "folder: Is a directory; starting a blank font\n", "out.pxt"},
-      {"a missing folder on the way", {"no/such.pxt", "out.pxt"},
-       "no/such.pxt: No such file or directory; starting a blank font\n", "out.pxt"},
+      {"missing input", {"myfont.pxt", "out.pxt"}, blank_font_note("myfont.pxt"), "out.pxt"},
+      {"missing input, default output", {"myfont.pxt"}, blank_font_note("myfont.pxt"), "a.out"},
+      {"a folder as input", {"folder", "out.pxt"}, blank_font_note("folder", "Is a directory"), "out.pxt"},
+      {"a missing folder on the way", {"no/such.pxt", "out.pxt"}, blank_font_note("no/such.pxt"), "out.pxt"},
       {"an input that opens", {"in.pxt", "out.pxt"}, "", "out.pxt"},
       {"no names", {}, "", "a.out"},
   };
@@ -147,18 +144,23 @@ TEST(EditorNotes, AtATerminalTheMissingInputAndTheFileWrittenAreNamed) {
     EXPECT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.err, c.err);
     // The line comes last, after the terminal is cleared for the text screen.
-    const std::string line = std::string("Wrote ") + c.written + "\n";
+    const std::string line = wrote_line(c.written);
     ASSERT_GE(both.out.size(), line.size()) << both.out;
     EXPECT_EQ(both.out.substr(both.out.size() - line.size()), line) << both.out;
     EXPECT_EQ(both.out.find("Wrote "), both.out.rfind("Wrote ")) << "one line";
     EXPECT_TRUE(fs::exists(d / c.written));
-    // Each note goes only to its own stream's terminal.
+    // Each note goes to its own stream, whichever of the two is a terminal: a
+    // pipe gets exactly the note, with nothing of the screen's around it.
     const RunResult err_only = run_program_at_terminal(build_path("pxt_edit"), c.args, d.path, env, false, true);
-    EXPECT_EQ(err_only.out, "");
+    EXPECT_EQ(err_only.out, line);
     EXPECT_EQ(err_only.err, c.err);
     const RunResult out_only = run_program_at_terminal(build_path("pxt_edit"), c.args, d.path, env, true, false);
-    EXPECT_EQ(out_only.err, "");
+    EXPECT_EQ(out_only.err, c.err);
     EXPECT_EQ(out_only.out.substr(out_only.out.size() - std::min(out_only.out.size(), line.size())), line);
+    const RunResult piped = run_program(build_path("pxt_edit"), c.args, d.path, env);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, line);
+    EXPECT_EQ(piped.err, c.err);
   }
 }
 
@@ -175,7 +177,8 @@ TEST(EditorNotes, NoLineNamesAFileThatWasNotWritten) {
   EXPECT_EQ(help.out, "pxt_edit " PXT_EDIT_VERSION "\n");
 }
 
-// No display at all: the VGA message, then at a terminal the window system's reason.
+// No display at all: the VGA message, then the window system's reason (here at
+// a terminal; the no-display window test has standard error in a file).
 TEST(EditorNotes, WithoutADisplayTheReasonFollowsAtATerminal) {
   TempDir d;
   // A name without "=" takes the variable away (glibc's putenv).

@@ -51,8 +51,8 @@ TEST(EditorSignals, HangupWritesTheFontAsTermDoes) {
     SCOPED_TRACE(sig);
     TempDir d;
     const RunResult r = signalled(d.path, sig);
-    EXPECT_EQ(r.out, "status 0\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, wrote_line("out.pxt") + "status 0\n");
+    EXPECT_EQ(r.err, blank_font_note("missing.pxt"));
     EXPECT_EQ(read_file(d / "out.pxt"), blank_with_b().bytes);
   }
 }
@@ -68,7 +68,8 @@ TEST(EditorSignals, QuitAndUserSignalsWriteTheRescueBeforeTheyEndTheRun) {
     write_text(d / "out.pxt.rescue", "an older rescue");  // never replaced
     const RunResult r = signalled(d.path, c.sig);
     EXPECT_EQ(r.out, "status " + std::to_string(128 + c.number) + "\n");
-    EXPECT_EQ(r.err, std::string("Ended by SIG") + c.sig + "\nThe font being edited was saved to out.pxt.rescue.1\n");
+    EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Ended by SIG" + c.sig +
+                         "\nThe font being edited was saved to out.pxt.rescue.1\n");
     EXPECT_EQ(read_file(d / "out.pxt.rescue.1"), blank_with_b().bytes);
     EXPECT_FALSE(fs::exists(d / "out.pxt"));
   }
@@ -102,8 +103,9 @@ TEST(EditorInputs, PipesAndDevicesAreRefusedWithoutWaiting) {
       {"script a device", {}, {pxr, "PXT_EDIT_SCRIPT=/dev/null"}, 2,
        "/dev/null: cannot read the script: not a regular file or a pipe\n"},
       // A font that is no file is one that cannot be opened: a blank font, written at the end.
-      {"font a pipe", {"fifo", "out.pxt"}, {pxr, run_script}, 0, ""},
-      {"font /dev/zero", {"/dev/zero", "out.pxt"}, {pxr, run_script}, 0, ""},
+      {"font a pipe", {"fifo", "out.pxt"}, {pxr, run_script}, 0, blank_font_note("fifo", "Not a regular file")},
+      {"font /dev/zero", {"/dev/zero", "out.pxt"}, {pxr, run_script}, 0,
+       blank_font_note("/dev/zero", "Not a regular file")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,8 +126,8 @@ TEST(EditorInputs, AScriptThroughAPipeStillRuns) {
                             build_path("PXT_EDIT.PXR").string() + "' '" + build_path("pxt_edit").string() +
                             "' missing.pxt out.pxt; echo \"status $?\"";
   const RunResult r = run_program("/bin/bash", {"-c", shell}, d.path, {}, 30);
-  EXPECT_EQ(r.out, "status 0\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, wrote_line("out.pxt") + "status 0\n");
+  EXPECT_EQ(r.err, blank_font_note("missing.pxt"));
   EXPECT_EQ(read_file(d / "out.pxt"), FontFile(8, 47, 32, 24).bytes);
 }
 
@@ -139,7 +141,8 @@ TEST(EditorInputs, NoLibraryAnywhereNamesEveryPlaceTried) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Unable to open library PXT_EDIT.PXR.\n"
                    "./PXT_EDIT.PXR: No such file or directory\n" +
-                       (bin / "PXT_EDIT.PXR").string() + ": No such file or directory\n" + PXT_EDIT_DATADIR +
+                       (bin / "PXT_EDIT.PXR").string() + ": No such file or directory\n" + bin.path.string() +
+                       "/../share/pxt_edit/PXT_EDIT.PXR: No such file or directory\n" + PXT_EDIT_DATADIR +
                        "/PXT_EDIT.PXR: No such file or directory\n");
 }
 
@@ -154,8 +157,8 @@ class EditorRescueHarden : public ::testing::Test {
 TEST_F(EditorRescueHarden, BesideAnOutputThatIsNoFileTheRescueGoesToTheTemporaryFolder) {
   const RunResult r = run_editor(d.path, script, {"missing.pxt", "/dev/full"}, {"TMPDIR=" + tmp.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to create output file\n/dev/full: Not a regular file\nThe font being edited was saved to " +
-                       (tmp / "full.rescue").string() + "\n");
+  EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Unable to create output file\n/dev/full: Not a regular file\n" +
+                       "The font being edited was saved to " + (tmp / "full.rescue").string() + "\n");
   EXPECT_EQ(read_file(tmp / "full.rescue"), blank_with_b().bytes);
   EXPECT_FALSE(fs::exists("/dev/full.rescue"));
 }
@@ -164,8 +167,9 @@ TEST_F(EditorRescueHarden, ALinkLoopIsRefusedAndTheEditsRescued) {
   fs::create_symlink("loop.pxt", d / "loop.pxt");
   const RunResult r = run_editor(d.path, script, {"missing.pxt", "loop.pxt"}, {"TMPDIR=" + tmp.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to create output file\nloop.pxt: Too many levels of symbolic links\n"
-                   "The font being edited was saved to loop.pxt.rescue\n");
+  EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Unable to create output file\n" +
+                       "loop.pxt: Too many levels of symbolic links\n" +
+                       "The font being edited was saved to loop.pxt.rescue\n");
   EXPECT_EQ(read_file(d / "loop.pxt.rescue"), blank_with_b().bytes);
   EXPECT_TRUE(fs::is_symlink(d / "loop.pxt"));
 }
@@ -179,8 +183,9 @@ TEST_F(EditorRescueHarden, TheRescueIsNoLargerThanTheNormalSave) {
                                   {"PXT_EDIT_SCRIPT=script.txt", "PXT_EDIT_PXR=" + build_path("PXT_EDIT.PXR").string(),
                                    "TMPDIR=" + tmp.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to create output file\nnowhere/out.pxt: No such file or directory\n"
-                   "The font being edited was saved to " + (tmp / "out.pxt.rescue").string() + "\n");
+  EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Unable to create output file\n" +
+                       "nowhere/out.pxt: No such file or directory\n" +
+                       "The font being edited was saved to " + (tmp / "out.pxt.rescue").string() + "\n");
   const Bytes rescued = read_file(tmp / "out.pxt.rescue");
   EXPECT_EQ(rescued, blank_with_b().bytes);
   ASSERT_GE(rescued.size(), 2u);

@@ -74,7 +74,8 @@ TEST(EditorCommandLine, OutputIsTheSecondNameOnlyWhenThereAreExactlyTwo) {
     if (c.input_exists) write_file(d / "in.pxt", in.bytes);
     const RunResult r = run_editor(d.path, "tick 3\nkey esc\n", c.args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    const bool missing = !c.args.empty() && !c.input_exists;
+    EXPECT_EQ(r.err, missing ? blank_font_note(c.args[0]) : "");
     EXPECT_EQ(read_file(d / c.output), c.loaded ? in.bytes : blank_saved().bytes);
     for (const char* other : {"a.out", "out.pxt", "extra.pxt", "missing.pxt"}) {
       if (std::string(other) != c.output) {
@@ -100,7 +101,7 @@ TEST(EditorCommandLine, HelpAndVersionOnlyAsTheSoleArgument) {
   // With a second name "--help" is just an input file that cannot be opened.
   r = run_editor(d.path, "tick 3\nkey esc\n", {"--help", "out.pxt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, wrote_line("out.pxt"));
   EXPECT_EQ(read_file(d / "out.pxt"), blank_saved().bytes);
 }
 
@@ -596,7 +597,8 @@ TEST_F(EditorRescue, OutputThatCannotBeCreatedLeavesTheEditsInARescueFile) {
     SCOPED_TRACE(c.what);
     const RunResult r = run("tick 2\n" + paint(3, 30) + "key esc\n", {"missing.pxt", c.output});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("Unable to create output file\n") + c.why + "The font being edited was saved to " +
+    EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Unable to create output file\n" + c.why +
+                         "The font being edited was saved to " +
                          (c.rescue.parent_path() == d.path ? c.rescue.filename().string() : c.rescue.string()) + "\n");
     FontFile want = rescued();
     ink(want, 'A', 3, 30, 24);
@@ -610,7 +612,8 @@ TEST_F(EditorRescue, AnExistingRescueFileIsNeverReplaced) {
   write_text(d / "folder.rescue", "older rescue");
   const RunResult r = run("tick 2\n" + paint(3, 30) + "key esc\n", {"missing.pxt", "folder"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to create output file\nfolder: Is a directory\nThe font being edited was saved to folder.rescue.1\n");
+  EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Unable to create output file\nfolder: Is a directory\n" +
+                       "The font being edited was saved to folder.rescue.1\n");
   EXPECT_EQ(read_file(d / "folder.rescue"), Bytes({'o', 'l', 'd', 'e', 'r', ' ', 'r', 'e', 's', 'c', 'u', 'e'}));
   FontFile want = rescued();
   ink(want, 'A', 3, 30, 24);

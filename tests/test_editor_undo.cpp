@@ -245,12 +245,13 @@ TEST(EditorSaveNow, WritesWhatTheExitWouldAndTheRunGoesOn) {
   run(fatal, nullptr, "nopages\ntick 3\n" + edits + key("ctrl+s") + paint(4, 40) + "click 65 333\ntick 20\n");
   ASSERT_EQ(exit_run.r.status, 0) << exit_run.r.err;
   ASSERT_EQ(middle.r.status, 0) << middle.r.err;
-  EXPECT_EQ(middle.r.err, "");
+  EXPECT_EQ(middle.r.err, blank_font_note("missing.pxt"));
   EXPECT_EQ(middle.out(), exit_run.out()) << "a save in the middle changes nothing that reaches the file";
   EXPECT_EQ(middle.titles(), (std::vector<std::string>{TITLE, CHANGED, TITLE, CHANGED, TITLE}));
 
   EXPECT_EQ(fatal.r.status, 1);
-  EXPECT_EQ(fatal.r.err, "Unable to create backing store.\nThe font being edited was saved to out.pxt.rescue\n");
+  EXPECT_EQ(fatal.r.err, blank_font_note("missing.pxt") + "Unable to create backing store.\n" +
+                             "The font being edited was saved to out.pxt.rescue\n");
   EXPECT_EQ(fatal.out(), exit_run.out()) << "Ctrl+S wrote what the exit writes";
   const Saved rescue = saved(fatal.d / "out.pxt.rescue");
   ASSERT_TRUE(rescue.ok());
@@ -272,11 +273,12 @@ TEST(EditorSaveNow, AFailedSaveReportsAndEditingGoesOn) {
     const char* what;
     std::string output;
     std::string folder;  // made read-only, when not empty
+    std::string reason;  // the system's, on the line after the end's failure
   };
   const Case cases[] = {
-      {"folder missing", "nowhere/out.pxt", ""},
-      {"parent is a file", "plain/out.pxt", ""},
-      {"folder not writable", "locked/out.pxt", "locked"},
+      {"folder missing", "nowhere/out.pxt", "", "No such file or directory"},
+      {"parent is a file", "plain/out.pxt", "", "Not a directory"},
+      {"folder not writable", "locked/out.pxt", "locked", "Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -293,13 +295,17 @@ TEST(EditorSaveNow, AFailedSaveReportsAndEditingGoesOn) {
         {"TMPDIR=" + tmp.string()});
     if (!c.folder.empty()) chmod((x.d / c.folder).c_str(), 0755);
     EXPECT_EQ(x.r.status, 1);
+    // The missing input's note first, then what the save and the end said.
+    const std::string note = blank_font_note("missing.pxt");
+    ASSERT_EQ(x.r.err.substr(0, note.size()), note) << x.r.err;
+    const std::string err = x.r.err.substr(note.size());
     const std::string said = "Not saved to " + c.output + ": Unable to create output file";
-    EXPECT_EQ(x.r.err.substr(0, said.size()), said) << x.r.err;
-    const std::string end = "; editing goes on\nUnable to create output file\nThe font being edited was saved to " +
-                            (tmp / "out.pxt.rescue").string() + "\n";
-    ASSERT_GE(x.r.err.size(), end.size()) << x.r.err;
-    EXPECT_EQ(x.r.err.substr(x.r.err.size() - end.size()), end) << x.r.err;
-    EXPECT_EQ(std::count(x.r.err.begin(), x.r.err.end(), '\n'), 3) << x.r.err;
+    EXPECT_EQ(err.substr(0, said.size()), said) << err;
+    const std::string end = "; editing goes on\nUnable to create output file\n" + c.output + ": " + c.reason +
+                            "\nThe font being edited was saved to " + (tmp / "out.pxt.rescue").string() + "\n";
+    ASSERT_GE(err.size(), end.size()) << err;
+    EXPECT_EQ(err.substr(err.size() - end.size()), end) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
     const Saved rescue = saved(tmp / "out.pxt.rescue");
     ASSERT_TRUE(rescue.ok());
     EXPECT_TRUE(rescue.pixel('A', 30, 3));

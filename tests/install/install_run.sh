@@ -37,7 +37,10 @@ run() { env -u PXT_EDIT_PXR PXT_EDIT_SCRIPT=script.txt "$prefix/bin/pxt_edit" mi
 run
 status=$?
 [ "$status" -eq 0 ] || fail "installed pxt_edit ended with status $status: $(cat err.txt)"
-[ -s err.txt ] && fail "standard error: $(cat err.txt)"
+# The missing input's note and the file written, and nothing else.
+printf 'missing.pxt: No such file or directory; starting a blank font\n' | cmp -s - err.txt ||
+  fail "standard error: $(cat err.txt)"
+printf 'Wrote out.pxt\n' | cmp -s - out.txt || fail "standard output: $(cat out.txt)"
 # The blank font with cell (3, 30) of A set.
 [ "$(stat -c %s out.pxt)" = $(( 194 + 96 * 376 )) ] || fail "out.pxt has $(stat -c %s out.pxt) bytes"
 byte="$(od -An -tu1 -j $(( 194 + 33 * 376 + 6 * 5 )) -N1 out.pxt | tr -d ' ')"

@@ -28,7 +28,13 @@ to() {  # to X Y: the pointer onto screen pixel (X, Y) of the editor
   sleep 0.15
 }
 
-finish() {  # finish OUTPUT: the editor (pid) ends by itself with status 0, nothing on stderr, OUTPUT written
+# The one line the editor gives on standard error for an input that names no
+# file, before it starts a blank font.
+missing_note() { printf '%s: No such file or directory; starting a blank font\n' "$1"; }
+
+# finish OUTPUT [INPUT]: the editor (pid) ends by itself with status 0, OUTPUT
+# written, and on stderr exactly the note that INPUT (missing.pxt) named no file.
+finish() {
   for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -38,6 +44,6 @@ finish() {  # finish OUTPUT: the editor (pid) ends by itself with status 0, noth
   local status=$?
   pid=""
   [ "$status" -eq 0 ] || fail "exit status $status: $(cat err.txt)"
-  [ -s err.txt ] && fail "standard error: $(cat err.txt)"
+  missing_note "${2:-missing.pxt}" | cmp -s - err.txt || fail "standard error: $(cat err.txt)"
   [ -f "$1" ] || fail "no font written to $1"
 }
