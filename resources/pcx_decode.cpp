@@ -10,8 +10,9 @@
 namespace {
 
 constexpr int PCX_HEAD = 128;
-constexpr int READ_CHUNK = 2048;
+constexpr int READ_CHUNK = 1 << 16;  // a whole full-screen picture in one or two reads
 constexpr int MAX_LINE = 640;       // bytes of one decoded scan line, all planes
+constexpr int RUN_SLACK = 64;       // the longest run is 63: a decoded line's room behind its end
 constexpr int SCREEN_W = 640;
 constexpr int SCREEN_H = 480;
 
@@ -19,29 +20,50 @@ int word_at(const std::array<uint8_t, PCX_HEAD>& h, int at) { return h[size_t(at
 
 // The encoded data, read in chunks and never beyond the entry (PXR_LEN).
 struct Reader {
+  explicit Reader(int h) : handle(h) {}
   int handle;
-  std::array<uint8_t, READ_CHUNK> buf{};
+  std::array<uint8_t, READ_CHUNK> buf;  // not cleared: only bytes read are looked at
   int pos = 0, end = 0;
 
+  bool fill() {  // false when the data has run out or a read failed
+    const long want = long(std::min<int64_t>(READ_CHUNK, PXR_LEN));
+    if (want <= 0) return false;
+    const long got = PXR_READPART(buf.data(), size_t(want), handle);
+    if (got <= 0) return false;
+    PXR_LEN -= got;
+    pos = 0;
+    end = int(got);
+    return true;
+  }
   int next() {   // the next byte, -1 when the data has run out or a read failed
-    if (pos == end) {
-      const long want = long(std::min<int64_t>(READ_CHUNK, PXR_LEN));
-      if (want <= 0) return -1;
-      const long got = PXR_READPART(buf.data(), size_t(want), handle);
-      if (got <= 0) return -1;
-      PXR_LEN -= got;
-      pos = 0;
-      end = int(got);
-    }
+    if (pos == end && !fill()) return -1;
     return buf[size_t(pos++)];
   }
 };
 
-// Decodes one scan line of n bytes on its own. A run crossing the line's end
-// is cut there. False when the data ends first.
+// Decodes one scan line of n bytes on its own into line, which has RUN_SLACK
+// bytes of room behind them. A run crossing the line's end is cut there.
+// False when the data ends first.
 bool decode_line(Reader& in, uint8_t* line, int n) {
   int filled = 0;
   while (filled < n) {
+    // Straight from the buffer while a whole run (two bytes) is surely in it,
+    // without a branch on the kind of byte: a literal is a run of 1, and every
+    // run stores a whole block of RUN_SLACK bytes (the line has room behind it).
+    const uint8_t* p = in.buf.data() + in.pos;
+    const uint8_t* const stop = in.buf.data() + in.end - 1;
+    while (filled < n && p < stop) {
+      const uint8_t b = p[0];
+      const bool run = (b & 0xC0) == 0xC0;
+      const uint8_t value = run ? p[1] : b;
+      const int count = std::min(run ? b & 0x3F : 1, n - filled);
+      std::memset(line + filled, value, RUN_SLACK);
+      filled += count;
+      p += 1 + int(run);
+    }
+    in.pos = int(p - in.buf.data());
+    if (filled == n) break;
+    // A run split across two reads, or the data's last byte.
     const int b = in.next();
     if (b < 0) return false;
     int count = 1, value = b;
@@ -110,8 +132,8 @@ int PX_DISPLAY_PCX(int handle, int palette_flag) {
   // Bits of the last byte right of the picture are written as 0.
   const uint8_t last_mask = uint8_t(0xFF00 >> ((width - 1) % 8 + 1));
 
-  Reader in{handle};
-  std::array<uint8_t, MAX_LINE> line{};
+  Reader in(handle);
+  std::array<uint8_t, MAX_LINE + RUN_SLACK> line{};
   std::array<uint8_t, SCREEN_W> pixels{};
   for (int r = 0; r < height; r++) {
     const int64_t y = y0 + r;
