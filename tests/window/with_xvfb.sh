@@ -4,6 +4,8 @@
 # Starts Xvfb (1280x1024x24) on the first free display of :90..:120, exports
 # DISPLAY, runs the command, stops Xvfb and returns the command's status.
 # Exits 77 (the "skipped" status of the test runner) when Xvfb or xdotool is missing.
+# With WITH_XVFB_FBDIR set, the server keeps its screen in the XWD file
+# $WITH_XVFB_FBDIR/Xvfb_screen0, so a test can read what is on the screen.
 set -u
 
 if [ "$#" -eq 0 ]; then
@@ -17,6 +19,7 @@ for tool in Xvfb xdotool; do
   fi
 done
 
+[ -n "${WITH_XVFB_FBDIR:-}" ] && mkdir -p "$WITH_XVFB_FBDIR"
 xvfb_pid=""
 stop_xvfb() {
   if [ -n "$xvfb_pid" ]; then
@@ -38,7 +41,8 @@ for n in $(seq 90 120); do
   : >"$ready"
   # The server writes its display number to fd 3 once it accepts connections;
   # one that lost the number to another server exits without writing.
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset -displayfd 3 3>"$ready" >"$log" 2>&1 &
+  Xvfb ":$n" -screen 0 1280x1024x24 ${WITH_XVFB_FBDIR:+-fbdir "$WITH_XVFB_FBDIR"} \
+    -nolisten tcp -noreset -displayfd 3 3>"$ready" >"$log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 150); do
     if [ -s "$ready" ]; then started=":$n"; break; fi
