@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES = cmake g++ clang make pkg-config libsdl2-dev libx11-dev libpng-dev libfreetype-dev zlib1g-dev libgtest-dev libgmock-dev \
-           libbenchmark-dev libclang-rt-14-dev xvfb xauth xdotool netpbm
+           libbenchmark-dev libclang-rt-14-dev xvfb xauth xdotool netpbm python3
 
 .PHONY: all deps build run test bench fuzz screenshots clean
 
@@ -42,7 +42,7 @@ test: deps
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPXT_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt_library pxr_probe
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt_library pxr_probe window_probe bare_window
 	$(BENCH_BUILD)/pxt_bench
 	@for s in bench/*.sh; do [ -f "$$s" ] && BUILD_DIR=$(BENCH_BUILD) bash "$$s" || true; done
 

@@ -504,6 +504,7 @@ void wait_ticks(int n) {
   // A pass that asked for input, got none and drew nothing.
   const bool quiet = polls_since_wait > 0 && events_handled == events_at_wait && px::g.frame_serial == frame_at_wait;
   idle_passes = quiet ? idle_passes + 1 : 0;
+  bool slept = false;  // blocked once already: the wait now ends at its boundary
   for (;;) {
     drain_events();
     if (Clock::now() >= deadline) break;  // a frame not yet waited on is not presented
@@ -513,12 +514,15 @@ void wait_ticks(int n) {
       continue;
     }
     SDL_Event e;
-    if (idle_passes >= IDLE_PASSES && !frame_changed()) {
+    if (idle_passes >= IDLE_PASSES && !slept && !frame_changed()) {
       // Passes that see nothing new change nothing: sleep until something
       // happens, and end the wait at the boundary after it.
-      if (SDL_WaitEventTimeout(&e, IDLE_BLOCK_MS)) handle(e);
+      if (SDL_WaitEventTimeout(&e, IDLE_BLOCK_MS)) {
+        handle(e);
+        idle_passes = 0;
+      }
       deadline = std::max(deadline, tick_time(ticks_now(Clock::now()) + 1));
-      idle_passes = 0;
+      slept = true;
       continue;
     }
     const auto left = deadline - Clock::now();
