@@ -398,12 +398,16 @@ void handle(const SDL_Event& e) {
   }
 }
 
-// Handles every event waiting; true when there was any. One pump (one read of
-// the X connection) for all of them, not one per event as SDL_PollEvent does.
+// Handles every event waiting; true when there was any. SDL's queue is filled
+// from the X connection (a pump) at most once a millisecond, and then once for
+// all events, not once per event as SDL_PollEvent does.
 bool drain_events() {
   if (video_state != 1) return false;
-  SDL_PumpEvents();
-  last_pump = Clock::now();
+  const Clock::time_point now = Clock::now();
+  if (now - last_pump >= PUMP_GAP) {
+    SDL_PumpEvents();
+    last_pump = now;
+  }
   bool any = false;
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
@@ -411,6 +415,15 @@ bool drain_events() {
     any = true;
   }
   return any;
+}
+
+// Sleeps up to ms for an event and handles it; SDL pumps while it waits.
+bool wait_event(int ms) {
+  SDL_Event e;
+  const bool got = SDL_WaitEventTimeout(&e, ms) != 0;
+  last_pump = Clock::now();
+  if (got) handle(e);
+  return got;
 }
 
 // SDL falls back to drivers that show nothing when no display is there; those
@@ -513,21 +526,17 @@ void wait_ticks(int n) {
       std::this_thread::sleep_until(deadline);
       continue;
     }
-    SDL_Event e;
     if (idle_passes >= IDLE_PASSES && !slept && !frame_changed()) {
       // Passes that see nothing new change nothing: sleep until something
       // happens, and end the wait at the boundary after it.
-      if (SDL_WaitEventTimeout(&e, IDLE_BLOCK_MS)) {
-        handle(e);
-        idle_passes = 0;
-      }
+      if (wait_event(IDLE_BLOCK_MS)) idle_passes = 0;
       deadline = std::max(deadline, tick_time(ticks_now(Clock::now()) + 1));
       slept = true;
       continue;
     }
     const auto left = deadline - Clock::now();
     const int ms = std::max(1, int(std::ceil(std::chrono::duration<double, std::milli>(left).count())));
-    if (SDL_WaitEventTimeout(&e, ms)) handle(e);
+    wait_event(ms);
   }
   polls_since_wait = 0;
   events_at_wait = events_handled;
@@ -539,15 +548,14 @@ void wait_ticks(int n) {
 void poll() {
   polls_since_wait++;
   const Clock::time_point now = Clock::now();
-  bool busy = now - last_pump >= PUMP_GAP && drain_events();
+  bool busy = drain_events();
   if (window && frame_changed() && now - last_present >= POLL_PRESENT_GAP) {
     present();
     busy = true;
   }
   if (busy || polls_since_wait <= POLLS_BEFORE_SLEEP) return;
   if (video_state == 1) {
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, IDLE_POLL_MS)) handle(e);
+    wait_event(IDLE_POLL_MS);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_POLL_MS));
   }
