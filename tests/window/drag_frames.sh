@@ -12,7 +12,7 @@ library="$(realpath "$2")"
 . "$(dirname "$0")/editor_lib.sh"
 screen="${WITH_XVFB_FBDIR:-}/Xvfb_screen0"
 [ -n "${WITH_XVFB_FBDIR:-}" ] && [ -f "$screen" ] || fail "no XWD screen file (WITH_XVFB_FBDIR)"
-for tool in xwdtopnm pamcut pamscale pngtopnm; do
+for tool in xwdtopnm pamcut pamscale pngtopnm ppmmake; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool missing (netpbm)" >&2; exit 77; }
 done
 
@@ -61,6 +61,18 @@ PXT_EDIT_PXR="$library" "$editor" missing.pxt window.pxt 2>err.txt &
 pid=$!
 find_window "$pid" err.txt
 sleep 0.5
+# grab FILE: the picture as the window shows it now, one pixel per scale x scale block.
+grab() {
+  xwdtopnm "$screen" 2>/dev/null | pamcut -left $(( X + ox )) -top $(( Y + oy )) -width $(( 640 * scale )) \
+    -height $(( 480 * scale )) | pamscale -reduce "$scale" 2>/dev/null > "$1"
+}
+# same WINDOW SCRIPT WHAT: the frames are equal. Each block must be one colour:
+# reducing by averaging keeps the exact colours only then.
+same() {
+  cmp -s "$1" "$2" && return
+  cp "$1" "$2" "${DRAG_FRAMES_KEEP:-/dev/null}" 2>/dev/null
+  fail "$3: the window shows other pixels than the script display"
+}
 frame=0
 for s in "${steps[@]}"; do
   read -r what x y <<<"$s"
@@ -68,18 +80,24 @@ for s in "${steps[@]}"; do
   [ "$what" = down ] && xdotool mousedown 1
   [ "$what" = up ] && xdotool mouseup 1
   sleep 0.4
-  # The picture: cut from the screen at the window's place, one pixel per scale x scale block.
-  xwdtopnm "$screen" 2>/dev/null | pamcut -left $(( X + ox )) -top $(( Y + oy )) -width $(( 640 * scale )) \
-    -height $(( 480 * scale )) | pamscale -reduce "$scale" 2>/dev/null > "window-$frame.ppm"
+  grab "window-$frame.ppm"
   pngtopnm "$what-$x-$y.png" > "script-$frame.ppm"
-  # Each block must be one colour: reducing by averaging keeps only then the exact colours.
-  cmp -s "window-$frame.ppm" "script-$frame.ppm" || {
-    cp "window-$frame.ppm" "script-$frame.ppm" "${DRAG_FRAMES_KEEP:-/dev/null}" 2>/dev/null
-    fail "frame $frame ($s): the window shows other pixels than the script display"
-  }
+  same "window-$frame.ppm" "script-$frame.ppm" "frame $frame ($s)"
   frame=$((frame + 1))
 done
+
+# Letterboxed: a larger window shows the same picture at scale 1 in its middle,
+# the bands around it in colour table entry 0 (black).
+xdotool windowsize --sync "$wid" 1000 900
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+scale=1 ox=$(( (WIDTH - 640) / 2 )) oy=$(( (HEIGHT - 480) / 2 ))
+grab letterboxed.ppm
+same letterboxed.ppm "script-$(( frame - 1 )).ppm" "letterboxed frame"
+ppmmake black $(( WIDTH )) "$oy" > band.ppm
+xwdtopnm "$screen" 2>/dev/null | pamcut -left "$X" -top "$Y" -width "$WIDTH" -height "$oy" > top.ppm
+cmp -s top.ppm band.ppm || fail "the band above the letterboxed picture is not black"
 xdotool key Escape
 finish window.pxt
 cmp -s window.pxt script.pxt || fail "the window run wrote another font than the script run"
-echo "ok   a paint drag's $frame frames in the real window equal the script display's screenshots"
+echo "ok   a paint drag's $frame frames in the real window, and one letterboxed, equal the script display's screenshots"
