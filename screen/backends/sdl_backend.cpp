@@ -50,6 +50,8 @@ bool must_present = true;       // the window lost its picture (exposed, resized
 // and shown) is not presented again. next_shown holds the frame being composed.
 std::array<uint8_t, px::SCREEN_W * px::SCREEN_H> shown{}, next_shown{};
 px::Rect shown_pointer;         // where the pointer was when last presented
+const SDL_Surface* shown_surface = nullptr;  // the window surface last presented into (SDL owns it)
+int shown_w = 0, shown_h = 0;
 Clock::time_point last_present{};
 Clock::time_point last_pump{};
 Clock::time_point epoch{};      // tick 0 of the clock
@@ -228,11 +230,9 @@ void present() {
     must_present = true;
   }
   SDL_Surface* canvas = direct ? surface : shadow;
-  static SDL_Surface* last_surface = nullptr;
-  static int last_w = 0, last_h = 0;
   // A new surface (resized, full screen) holds nothing of ours.
-  if (surface != last_surface || surface->w != last_w || surface->h != last_h) must_present = true;
-  last_surface = surface, last_w = surface->w, last_h = surface->h;
+  if (surface != shown_surface || surface->w != shown_w || surface->h != shown_h) must_present = true;
+  shown_surface = surface, shown_w = surface->w, shown_h = surface->h;
   const bool whole = must_present || shown_colours != px::g.colour_serial;
 
   std::array<px::Rect, px::DIRTY_RECTS + 2> rects;
@@ -251,7 +251,10 @@ void present() {
 
   std::array<SDL_Rect, px::DIRTY_RECTS + 6> sent;
   int sent_n = 0;
-  if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0) return;
+  if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0) {
+    must_present = true;  // the rectangles taken are lost: all of it next time
+    return;
+  }
   const std::array<uint32_t, 16> colour = colour_values(canvas->format);
   if (whole) sent_n = fill_borders(canvas, p, sent.data());
   for (int i = 0; i < n; i++) {
@@ -474,6 +477,7 @@ void close_display() {
   if (window) SDL_DestroyWindow(window);
   shadow = nullptr;
   window = nullptr;
+  shown_surface = nullptr;
   warps = {};
 }
 
