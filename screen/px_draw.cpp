@@ -62,16 +62,18 @@ void trace(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint16_t pattern) {
   // s = minor steps taken before point k, e = the error term at point k.
   int64_t s = int64_t((wide(2) * m * k_first + n) / (wide(2) * n));
   int64_t e = int64_t(wide(2) * m * (k_first + 1) - n - wide(2) * n * s);
-  px::Rect drawn;  // the box of the points set
+  // The line runs one way along each axis, so its first and last points set
+  // span the box of all it set.
+  int64_t first_x = 0, first_y = 0, last_x = 0, last_y = 0;
+  bool drawn = false;
   for (int64_t k = k_first; k <= k_last; k++) {
     const int64_t x = x_major ? x0 + sx * k : x0 + sx * s;
     const int64_t y = x_major ? y0 + sy * s : y0 + sy * k;
     if ((pattern >> (15 - (k & 15))) & 1) {
       if (in_clip(x, y)) {
         set_pixel(x, y, c);
-        drawn = drawn.empty() ? px::Rect{int(x), int(y), int(x), int(y)}
-                              : px::Rect{std::min(drawn.x0, int(x)), std::min(drawn.y0, int(y)),
-                                         std::max(drawn.x1, int(x)), std::max(drawn.y1, int(y))};
+        if (!drawn) first_x = x, first_y = y, drawn = true;
+        last_x = x, last_y = y;
       }
     }
     if (e >= 0) {
@@ -81,7 +83,9 @@ void trace(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint16_t pattern) {
       e += 2 * m;
     }
   }
-  if (!drawn.empty()) px::touch(drawn.x0, drawn.y0, drawn.x1, drawn.y1);
+  if (drawn)
+    px::touch(int(std::min(first_x, last_x)), int(std::min(first_y, last_y)), int(std::max(first_x, last_x)),
+              int(std::max(first_y, last_y)));
 }
 
 // For each byte of a one-bit image, the 8 screen bytes it sets (0xFF) and
