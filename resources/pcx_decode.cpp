@@ -13,6 +13,7 @@ constexpr int PCX_HEAD = 128;
 constexpr int READ_CHUNK = 1 << 16;  // a whole full-screen picture in one or two reads
 constexpr int MAX_LINE = 640;       // bytes of one decoded scan line, all planes
 constexpr int RUN_SLACK = 64;       // the longest run is 63: a decoded line's room behind its end
+constexpr int SHORT_RUN = 16;       // one store's worth: most runs (and every literal) fit in it
 constexpr int SCREEN_W = 640;
 constexpr int SCREEN_H = 480;
 
@@ -49,17 +50,19 @@ bool decode_line(Reader& in, uint8_t* line, int n) {
   while (filled < n) {
     // Straight from the buffer while a whole run (two bytes) is surely in it,
     // without a branch on the kind of byte: a literal is a run of 1, and every
-    // run stores a whole block of RUN_SLACK bytes (the line has room behind it).
+    // run stores a whole block of SHORT_RUN bytes, a longer one RUN_SLACK (the
+    // line has room behind it).
     const uint8_t* p = in.buf.data() + in.pos;
     const uint8_t* const stop = in.buf.data() + in.end - 1;
     while (filled < n && p < stop) {
       const uint8_t b = p[0];
-      const bool run = (b & 0xC0) == 0xC0;
-      const uint8_t value = run ? p[1] : b;
-      const int count = std::min(run ? b & 0x3F : 1, n - filled);
-      std::memset(line + filled, value, RUN_SLACK);
+      const int run = (b & 0xC0) == 0xC0;           // 0 or 1, used as a number: no branch
+      const uint8_t value = p[run];
+      const int count = std::min(1 + run * ((b & 0x3F) - 1), n - filled);
+      std::memset(line + filled, value, SHORT_RUN);
+      if (count > SHORT_RUN) std::memset(line + filled + SHORT_RUN, value, RUN_SLACK - SHORT_RUN);
       filled += count;
-      p += 1 + int(run);
+      p += 1 + run;
     }
     in.pos = int(p - in.buf.data());
     if (filled == n) break;
