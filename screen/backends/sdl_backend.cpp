@@ -29,7 +29,7 @@ constexpr auto POLL_PRESENT_GAP = std::chrono::milliseconds(16);
 // a loop that waits between them never sleep.
 constexpr int POLLS_BEFORE_SLEEP = 16;
 constexpr int IDLE_POLL_MS = 1;
-// Queries take in SDL's events at most this often (each pump reads the X connection).
+// SDL's event queue is filled from the X connection (a pump) at most this often.
 constexpr auto PUMP_GAP = std::chrono::milliseconds(1);
 // After this many passes of a waiting loop that asked for input, got none and
 // drew nothing, a wait blocks until the next event, so an idle editor sleeps;
