@@ -1,6 +1,7 @@
 // PCX pictures: 16 colours in 4 planes of 1 bit, run-length encoded scan lines.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -48,24 +49,41 @@ struct Reader {
 bool decode_line(Reader& in, uint8_t* line, int n) {
   int filled = 0;
   while (filled < n) {
-    // Straight from the buffer while a whole run (two bytes) is surely in it,
-    // without a branch on the kind of byte: a literal is a run of 1, and every
-    // run stores a whole block of SHORT_RUN bytes, a longer one RUN_SLACK (the
-    // line has room behind it).
+    // Straight from the buffer without a branch on the kind of byte: a literal
+    // is a run of 1, and every run stores a whole block of SHORT_RUN bytes, a
+    // longer one RUN_SLACK (the line has room behind it, so a run crossing the
+    // line's end is cut by simply not using what lies past it).
     const uint8_t* p = in.buf.data() + in.pos;
-    const uint8_t* const stop = in.buf.data() + in.end - 1;
-    while (filled < n && p < stop) {
-      const uint8_t b = p[0];
-      const int run = (b & 0xC0) == 0xC0;           // 0 or 1, used as a number: no branch
-      const uint8_t value = p[run];
-      const int count = std::min(1 + run * ((b & 0x3F) - 1), n - filled);
+    const uint8_t* const end = in.buf.data() + in.end;
+    // One run from its two bytes (low byte first); its length in bytes of data.
+    const auto put = [&](uint64_t bytes) {
+      const unsigned b = unsigned(bytes & 0xFF);
+      const unsigned run = (b & 0xC0) == 0xC0;      // 0 or 1, used as a number
+      const uint8_t value = uint8_t(bytes >> (8 * run));
+      const unsigned keep = 0u - run;                // all ones for a run
+      const int count = int(((b & 0x3F) & keep) | (1u & ~keep));
       std::memset(line + filled, value, SHORT_RUN);
       if (count > SHORT_RUN) std::memset(line + filled + SHORT_RUN, value, RUN_SLACK - SHORT_RUN);
       filled += count;
-      p += 1 + run;
+      return 1 + run;
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes at a time: the literals before the first run byte go as
+      // one copy (the line has room for all eight), then that run.
+      while (filled < n && end - p >= 10) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t marks = w & (w << 1) & 0x8080808080808080ull;  // bits 7 and 6 set
+        const int literals = std::min(marks ? std::countr_zero(marks) / 8 : 8, n - filled);
+        std::memcpy(line + filled, p, 8);
+        filled += literals;
+        p += literals;
+        if (literals < 8 && filled < n) p += put(uint64_t(p[0]) | uint64_t(p[1]) << 8);
+      }
     }
+    while (filled < n && end - p >= 2) p += put(uint64_t(p[0]) | uint64_t(p[1]) << 8);
     in.pos = int(p - in.buf.data());
-    if (filled == n) break;
+    if (filled >= n) break;
     // A run split across two reads, or the data's last byte.
     const int b = in.next();
     if (b < 0) return false;
