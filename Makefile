@@ -12,7 +12,7 @@ PREFIX     ?= /usr/local
 # Debian packages the build, the tests and the benchmarks need.
 PACKAGES = cmake g++ clang make pkg-config libsdl2-dev libx11-dev libpng-dev libfreetype-dev zlib1g-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libclang-rt-14-dev xvfb xauth xdotool netpbm fonttools fontconfig console-setup-linux \
-           desktop-file-utils appstream man-db groff-base xfonts-utils xfonts-terminus fonts-dejavu-core pcf2bdf bdf2psf
+           desktop-file-utils appstream man-db groff-base xfonts-utils xfonts-terminus fonts-dejavu-core pcf2bdf bdf2psf python3
 
 .PHONY: all deps build program run install test bench fuzz screenshots clean
 
@@ -57,7 +57,7 @@ test: deps
 
 bench: deps
 	cmake -S $(ROOT) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPXT_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt_library pxt pxr_probe window_probe
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt_library pxt pxr_probe window_probe bare_window
 	$(BENCH_BUILD)/pxt_bench
 	@for s in $(ROOT)/bench/*.sh; do [ -f "$$s" ] && BUILD_DIR=$(BENCH_BUILD) bash "$$s" || true; done
 

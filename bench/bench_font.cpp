@@ -1,6 +1,7 @@
 // Loading and saving a full 64 by 48 font against moving the same number of
 // bytes with plain fread/fwrite. Each benchmark times both in every iteration
-// and reports the ratio as the counter "vs_plain" (target: within 3).
+// and reports the ratio as the counter "vs_plain" (goals: load within 1.4,
+// save within 3).
 #include "font/pxt.h"
 
 #include <benchmark/benchmark.h>

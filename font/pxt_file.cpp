@@ -4,11 +4,14 @@
 #include "screen/px.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <span>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,8 +67,20 @@ const char* PXT_CHECK(const unsigned char* bytes, size_t length) {
   return nullptr;
 }
 
-int PXT_DECODE(const unsigned char* bytes, size_t length, unsigned char* font_buffer) {
-  if (PXT_CHECK(bytes, length) != nullptr) return -1;
+namespace {
+
+// For each count of bytes 0..8 kept of a row, the 8-byte mask that keeps them
+// (in memory order), so a row moves as one 8-byte block.
+constexpr std::array<std::array<uint8_t, 8>, 9> KEEP_BYTES = [] {
+  std::array<std::array<uint8_t, 8>, 9> t{};
+  for (size_t n = 0; n <= 8; n++)
+    for (size_t k = 0; k < n; k++) t[n][k] = 0xFF;
+  return t;
+}();
+
+// The copy of a checked image: rows of character i go to the bottom of its
+// cell, only their first num_bytes bytes (the rest of the cell keeps what it held).
+int decode_checked(const unsigned char* bytes, size_t length, unsigned char* font_buffer) {
   const PXT_HEAD head = read_head(bytes);
   std::memcpy(font_buffer, &head, sizeof head);
   font_buffer[0] = PXT_CELL_ROW_BYTES;
@@ -75,16 +90,40 @@ int PXT_DECODE(const unsigned char* bytes, size_t length, unsigned char* font_bu
   for (int i = 0; i < PXT_CHARS; i++) {
     const int w = head.x_size[i], h = head.y_size[i];
     widest = std::max(widest, w);
-    const int num_bytes = row_bytes(w);
+    const size_t num_bytes = size_t(row_bytes(w));
     // A 64-wide row's ninth byte (columns 64..71) lies outside the cell.
-    const int kept = std::min(num_bytes, PXT_CELL_ROW_BYTES);
-    const unsigned char* rec = bytes + PXT_HEAD_SIZE + i * record;
-    unsigned char* cell = PXT_CELL(font_buffer, 32 + i);
-    const int skip = PXT_CELL_ROWS - h;
-    for (int j = 0; j < h; j++)
-      std::memcpy(cell + (skip + j) * PXT_CELL_ROW_BYTES, rec + j * num_bytes, kept);
+    const size_t kept = std::min<size_t>(num_bytes, PXT_CELL_ROW_BYTES);
+    uint64_t keep;
+    std::memcpy(&keep, KEEP_BYTES[kept].data(), 8);
+    const size_t rec = PXT_HEAD_SIZE + size_t(i) * record;
+    unsigned char* cell = PXT_CELL(font_buffer, 32 + i) + size_t(PXT_CELL_ROWS - h) * PXT_CELL_ROW_BYTES;
+    // Whole 8-byte loads while they stay inside the image; the image's last bytes one by one.
+    size_t whole = size_t(h);
+    if (h > 0 && rec + (size_t(h) - 1) * num_bytes + 8 > length)
+      whole = rec + 8 > length ? 0 : (length - 8 - rec) / num_bytes + 1;
+    const unsigned char* src = bytes + rec;
+    if (kept == PXT_CELL_ROW_BYTES) {
+      for (size_t j = 0; j < whole; j++) std::memcpy(cell + j * PXT_CELL_ROW_BYTES, src + j * num_bytes, 8);
+    } else {
+      for (size_t j = 0; j < whole; j++) {
+        uint64_t in, out;
+        std::memcpy(&in, src + j * num_bytes, 8);
+        std::memcpy(&out, cell + j * PXT_CELL_ROW_BYTES, 8);
+        out = (out & ~keep) | (in & keep);
+        std::memcpy(cell + j * PXT_CELL_ROW_BYTES, &out, 8);
+      }
+    }
+    for (size_t j = whole; j < size_t(h); j++)
+      std::memcpy(cell + j * PXT_CELL_ROW_BYTES, src + j * num_bytes, kept);
   }
   return widest;
+}
+
+}  // namespace
+
+int PXT_DECODE(const unsigned char* bytes, size_t length, unsigned char* font_buffer) {
+  if (PXT_CHECK(bytes, length) != nullptr) return -1;
+  return decode_checked(bytes, length, font_buffer);
 }
 
 bool PXT_PLAN(const unsigned char* font_buffer, int max_x, int max_y, PXT_LAYOUT* layout) {
@@ -155,6 +194,44 @@ int PXT_BUFFER_DROP(const unsigned char* font_buffer) {
   return rows;
 }
 
+namespace {
+
+// The largest font file anything can ask for: 96 records of 255 x 255 bytes.
+constexpr size_t MOST_FONT_BYTES = PXT_HEAD_SIZE + size_t(PXT_CHARS) * 255 * 255;
+
+// The bytes of the last font file read; kept for the next load, never zero-filled.
+struct ReadBuffer {
+  std::unique_ptr<unsigned char[]> data;
+  size_t capacity = 0;
+  unsigned char* reserve(size_t n) {
+    if (n > capacity) {
+      data.reset(new (std::nothrow) unsigned char[n]);
+      capacity = data ? n : 0;
+    }
+    return data.get();
+  }
+};
+ReadBuffer file_bytes;
+
+// Reads up to the largest font file: a regular file in one read of its size,
+// anything else until its end. The count of bytes read (short on a read error).
+size_t read_font_file(int fd, const struct stat& st, unsigned char*& bytes) {
+  const bool sized = S_ISREG(st.st_mode);
+  const size_t want = sized ? std::min(size_t(std::max<off_t>(st.st_size, 0)), MOST_FONT_BYTES) : MOST_FONT_BYTES;
+  bytes = file_bytes.reserve(std::max<size_t>(want, 1));
+  if (bytes == nullptr) return 0;
+  size_t got = 0;
+  while (got < want) {
+    const ssize_t n = read(fd, bytes + got, want - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  return got;
+}
+
+}  // namespace
+
 int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   // Only a regular file (or a link to one) is a font: a folder, a device or a
   // pipe is treated as a file that does not open. Opened without blocking, so
@@ -162,20 +239,16 @@ int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 1;
   struct stat st {};
-  FILE* f = nullptr;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (f = fdopen(fd, "rb")) == nullptr) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return 1;
   }
   // The whole file is read and checked before anything is drawn or written.
-  std::vector<unsigned char> bytes(PXT_HEAD_SIZE);
-  size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  if (got == bytes.size()) {
-    bytes.resize(file_size(read_head(bytes.data())));
-    got += std::fread(bytes.data() + got, 1, bytes.size() - got, f);
-  }
-  std::fclose(f);
-  if (const char* problem = PXT_CHECK(bytes.data(), got)) ERROR(problem);
+  unsigned char* bytes = nullptr;
+  const size_t got = read_font_file(fd, st, bytes);
+  close(fd);
+  if (bytes == nullptr) ERROR("Unable to malloc memory\n");
+  if (const char* problem = PXT_CHECK(bytes, got)) ERROR(problem);
 
   PX_MOVE(176, 44);
   PX_SETCOLOR(2);
@@ -183,7 +256,7 @@ int LOAD_PXT(char* filename, unsigned char* font_buffer) {
     if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
   PXT_PRINT(filename, int(std::strlen(filename)));
 
-  const int widest = PXT_DECODE(bytes.data(), got, font_buffer);
+  const int widest = decode_checked(bytes, got, font_buffer);
   const int height = bytes[1];
   MAX_Y = height;
   TOP_LINE = PXT_CELL_ROWS - height;

@@ -1,6 +1,7 @@
 // PCX pictures: 16 colours in 4 planes of 1 bit, run-length encoded scan lines.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -10,8 +11,10 @@
 namespace {
 
 constexpr int PCX_HEAD = 128;
-constexpr int READ_CHUNK = 2048;
+constexpr int READ_CHUNK = 1 << 16;  // a whole full-screen picture in one or two reads
 constexpr int MAX_LINE = 640;       // bytes of one decoded scan line, all planes
+constexpr int RUN_SLACK = 64;       // the longest run is 63: a decoded line's room behind its end
+constexpr int SHORT_RUN = 16;       // one store's worth: most runs (and every literal) fit in it
 constexpr int SCREEN_W = 640;
 constexpr int SCREEN_H = 480;
 
@@ -19,29 +22,69 @@ int word_at(const std::array<uint8_t, PCX_HEAD>& h, int at) { return h[size_t(at
 
 // The encoded data, read in chunks and never beyond the entry (PXR_LEN).
 struct Reader {
+  explicit Reader(int h) : handle(h) {}
   int handle;
-  std::array<uint8_t, READ_CHUNK> buf{};
+  std::array<uint8_t, READ_CHUNK> buf;  // not cleared: only bytes read are looked at
   int pos = 0, end = 0;
 
+  bool fill() {  // false when the data has run out or a read failed
+    const long want = long(std::min<int64_t>(READ_CHUNK, PXR_LEN));
+    if (want <= 0) return false;
+    const long got = PXR_READPART(buf.data(), size_t(want), handle);
+    if (got <= 0) return false;
+    PXR_LEN -= got;
+    pos = 0;
+    end = int(got);
+    return true;
+  }
   int next() {   // the next byte, -1 when the data has run out or a read failed
-    if (pos == end) {
-      const long want = long(std::min<int64_t>(READ_CHUNK, PXR_LEN));
-      if (want <= 0) return -1;
-      const long got = PXR_READPART(buf.data(), size_t(want), handle);
-      if (got <= 0) return -1;
-      PXR_LEN -= got;
-      pos = 0;
-      end = int(got);
-    }
+    if (pos == end && !fill()) return -1;
     return buf[size_t(pos++)];
   }
 };
 
-// Decodes one scan line of n bytes on its own. A run crossing the line's end
-// is cut there. False when the data ends first.
+// Decodes one scan line of n bytes on its own into line, which has RUN_SLACK
+// bytes of room behind them. A run crossing the line's end is cut there.
+// False when the data ends first.
 bool decode_line(Reader& in, uint8_t* line, int n) {
   int filled = 0;
   while (filled < n) {
+    // Straight from the buffer without a branch on the kind of byte: a literal
+    // is a run of 1, and every run stores a whole block of SHORT_RUN bytes, a
+    // longer one RUN_SLACK (the line has room behind it, so a run crossing the
+    // line's end is cut by simply not using what lies past it).
+    const uint8_t* p = in.buf.data() + in.pos;
+    const uint8_t* const end = in.buf.data() + in.end;
+    // One run from its two bytes (low byte first); its length in bytes of data.
+    const auto put = [&](uint64_t bytes) {
+      const unsigned b = unsigned(bytes & 0xFF);
+      const unsigned run = (b & 0xC0) == 0xC0;      // 0 or 1, used as a number
+      const uint8_t value = uint8_t(bytes >> (8 * run));
+      const unsigned keep = 0u - run;                // all ones for a run
+      const int count = int(((b & 0x3F) & keep) | (1u & ~keep));
+      std::memset(line + filled, value, SHORT_RUN);
+      if (count > SHORT_RUN) std::memset(line + filled + SHORT_RUN, value, RUN_SLACK - SHORT_RUN);
+      filled += count;
+      return 1 + run;
+    };
+    if constexpr (std::endian::native == std::endian::little) {
+      // Eight bytes at a time: the literals before the first run byte go as
+      // one copy (the line has room for all eight), then that run.
+      while (filled < n && end - p >= 10) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        const uint64_t marks = w & (w << 1) & 0x8080808080808080ull;  // bits 7 and 6 set
+        const int literals = std::min(marks ? std::countr_zero(marks) / 8 : 8, n - filled);
+        std::memcpy(line + filled, p, 8);
+        filled += literals;
+        p += literals;
+        if (literals < 8 && filled < n) p += put(uint64_t(p[0]) | uint64_t(p[1]) << 8);
+      }
+    }
+    while (filled < n && end - p >= 2) p += put(uint64_t(p[0]) | uint64_t(p[1]) << 8);
+    in.pos = int(p - in.buf.data());
+    if (filled >= n) break;
+    // A run split across two reads, or the data's last byte.
     const int b = in.next();
     if (b < 0) return false;
     int count = 1, value = b;
@@ -110,8 +153,8 @@ int PX_DISPLAY_PCX(int handle, int palette_flag) {
   // Bits of the last byte right of the picture are written as 0.
   const uint8_t last_mask = uint8_t(0xFF00 >> ((width - 1) % 8 + 1));
 
-  Reader in{handle};
-  std::array<uint8_t, MAX_LINE> line{};
+  Reader in(handle);
+  std::array<uint8_t, MAX_LINE + RUN_SLACK> line{};
   std::array<uint8_t, SCREEN_W> pixels{};
   for (int r = 0; r < height; r++) {
     const int64_t y = y0 + r;

@@ -40,14 +40,11 @@ void trace(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint16_t pattern) {
   const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
   const bool x_major = ax >= ay;
   const int64_t n = x_major ? ax : ay, m = x_major ? ay : ax;
-  bool drawn = false;
-
   if (n == 0) {
     if ((pattern & 0x8000) && in_clip(x1, y1)) {
       set_pixel(x1, y1, c);
-      drawn = true;
+      px::touch(int(x1), int(y1), int(x1), int(y1));
     }
-    if (drawn) px::touch();
     return;
   }
 
@@ -65,13 +62,18 @@ void trace(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint16_t pattern) {
   // s = minor steps taken before point k, e = the error term at point k.
   int64_t s = int64_t((wide(2) * m * k_first + n) / (wide(2) * n));
   int64_t e = int64_t(wide(2) * m * (k_first + 1) - n - wide(2) * n * s);
+  // The line runs one way along each axis, so its first and last points set
+  // span the box of all it set.
+  int64_t first_x = 0, first_y = 0, last_x = 0, last_y = 0;
+  bool drawn = false;
   for (int64_t k = k_first; k <= k_last; k++) {
     const int64_t x = x_major ? x0 + sx * k : x0 + sx * s;
     const int64_t y = x_major ? y0 + sy * s : y0 + sy * k;
     if ((pattern >> (15 - (k & 15))) & 1) {
       if (in_clip(x, y)) {
         set_pixel(x, y, c);
-        drawn = true;
+        if (!drawn) first_x = x, first_y = y, drawn = true;
+        last_x = x, last_y = y;
       }
     }
     if (e >= 0) {
@@ -81,7 +83,9 @@ void trace(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint16_t pattern) {
       e += 2 * m;
     }
   }
-  if (drawn) px::touch();
+  if (drawn)
+    px::touch(int(std::min(first_x, last_x)), int(std::min(first_y, last_y)), int(std::max(first_x, last_x)),
+              int(std::max(first_y, last_y)));
 }
 
 // For each byte of a one-bit image, the 8 screen bytes it sets (0xFF) and
@@ -187,7 +191,7 @@ void PX_DASH(int x, int y, int pattern) {
 void PX_POINT(int x, int y) {
   if (!in_clip(x, y)) return;
   set_pixel(x, y, draw_colour());
-  px::touch();
+  px::touch(x, y, x, y);
 }
 
 void PX_RECT(int minx, int maxx, int miny, int maxy) {
@@ -203,7 +207,7 @@ void PX_RECT(int minx, int maxx, int miny, int maxy) {
     for (int y = y0; y <= y1; y++)
       std::memset(&g.fb[size_t(y) * px::SCREEN_W + size_t(x0)], c, width);
   }
-  px::touch();
+  px::touch(x0, y0, x1, y1);
 }
 
 int PX_GETPIXEL(int x, int y) {
@@ -241,5 +245,6 @@ void PX_DRAWMAP(const unsigned char* map, int bytes_per_row, int rows) {
       }
     }
   }
-  px::touch();
+  px::touch(int(std::max<int64_t>(xpos + 8 * k_first, 0)), int(ypos - r_last),
+            int(std::min<int64_t>(xpos + 8 * k_last + 7, px::SCREEN_W - 1)), int(ypos - r_first));
 }

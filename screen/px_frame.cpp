@@ -1,6 +1,7 @@
 // What the display shows: the framebuffer with the mouse pointer composited in
 // (only into the copy being shown, never into the framebuffer itself), as
 // colour indices or as 32-bit colours through the palette and colour table.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -16,18 +17,19 @@ constexpr int POINTER = 16;  // the pointer image is 16 by 16
 // index is what the display shows there: the screen mask ANDs, the pointer mask
 // XORs, so s=1,p=0 keeps the pixel, s=0,p=0 gives 0, s=0,p=1 gives 15 and
 // s=1,p=1 inverts the pixel's index.
+// Only pixels inside r are visited.
 template <typename F>
-void for_each_pointer_pixel(F&& f) {
+void for_each_pointer_pixel(F&& f, const px::Rect& r = {0, 0, px::SCREEN_W - 1, px::SCREEN_H - 1}) {
   const px::Mouse& m = g.mouse;
   if (!m.drv || !m.vis) return;
   const int left = m.x - m.hot_x, top = m.y - m.hot_y;
   for (int row = 0; row < POINTER; row++) {
     const int y = top + row;
-    if (y < 0 || y >= px::SCREEN_H) continue;
+    if (y < r.y0 || y > r.y1) continue;
     const unsigned screen_mask = m.masks[row], pointer_mask = m.masks[POINTER + row];
     for (int col = 0; col < POINTER; col++) {
       const int x = left + col;
-      if (x < 0 || x >= px::SCREEN_W) continue;
+      if (x < r.x0 || x > r.x1) continue;
       const unsigned bit = 0x8000u >> col;
       const unsigned under = g.fb[size_t(y) * px::SCREEN_W + size_t(x)] & 15u;
       const unsigned shown = (under & ((screen_mask & bit) ? 15u : 0u)) ^ ((pointer_mask & bit) ? 15u : 0u);
@@ -90,6 +92,27 @@ void compose_indices(uint8_t* out) {
   for_each_pointer_pixel([out](int x, int y, unsigned shown) {
     out[size_t(y) * SCREEN_W + size_t(x)] = uint8_t(shown);
   });
+}
+
+void compose_indices(uint8_t* out, const Rect& r) {
+  if (!out) return;
+  const Rect c{std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, SCREEN_W - 1), std::min(r.y1, SCREEN_H - 1)};
+  if (c.empty()) return;
+  for (int y = c.y0; y <= c.y1; y++) {
+    const size_t at = size_t(y) * SCREEN_W + size_t(c.x0);
+    std::memcpy(out + at, g.fb.data() + at, size_t(c.x1 - c.x0 + 1));
+  }
+  for_each_pointer_pixel([out](int x, int y, unsigned shown) { out[size_t(y) * SCREEN_W + size_t(x)] = uint8_t(shown); },
+                         c);
+}
+
+Rect pointer_rect() {
+  const Mouse& m = g.mouse;
+  if (!m.drv || !m.vis) return {};
+  const int left = m.x - m.hot_x, top = m.y - m.hot_y;
+  const Rect r{std::max(left, 0), std::max(top, 0), std::min(left + POINTER - 1, SCREEN_W - 1),
+               std::min(top + POINTER - 1, SCREEN_H - 1)};
+  return r.empty() ? Rect{} : r;
 }
 
 void compose_argb(uint32_t* out, int pitch_pixels) {

@@ -31,7 +31,7 @@ void store(int* p, int v) {
 
 // What the display shows changes with the pointer only while it is shown.
 void pointer_changed() {
-  if (g.mouse.drv && g.mouse.vis) px::touch();
+  if (g.mouse.drv && g.mouse.vis) px::touch_pointer();
 }
 
 // Keeps the pointer inside the limits; true when it had to move.
@@ -61,7 +61,7 @@ int PX_MOUSEINI() {
   m.x = px::SCREEN_W / 2;
   m.y = px::SCREEN_H / 2;
   std::memcpy(m.masks, DEFAULT_ARROW, sizeof m.masks);
-  px::touch();
+  px::touch_pointer();
   return BUTTONS;
 }
 
@@ -70,7 +70,7 @@ void PX_MOUSEVIS(int state) {
   const int vis = state & 1;
   if (vis == g.mouse.vis) return;  // calls do not nest
   g.mouse.vis = vis;
-  px::touch();
+  px::touch_pointer();
 }
 
 void PX_MOUSEPOS(int* x, int* y, int* buttons) {

@@ -15,5 +15,5 @@ void PX_PUTROW(int x, int y, const uint8_t* indices, int n) {
   uint8_t* out = &g.fb[size_t(y) * px::SCREEN_W + size_t(first)];
   const uint8_t* in = indices + (first - x);
   for (long long i = 0; i <= last - first; i++) out[i] = in[i] & 0x0F;
-  px::touch();
+  px::touch(int(first), y, int(last), y);
 }

@@ -1,5 +1,7 @@
 #include "screen/px_state.h"
 
+#include <algorithm>
+
 namespace px {
 
 State g;  // the one instance of the library's state
@@ -14,7 +16,58 @@ constexpr std::array<std::array<uint8_t, 3>, 16> STANDARD_COLOURS = {{
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
 }};
 
+constexpr Rect WHOLE_SCREEN{0, 0, SCREEN_W - 1, SCREEN_H - 1};
+
+long area(const Rect& r) { return long(r.x1 - r.x0 + 1) * long(r.y1 - r.y0 + 1); }
+
+Rect unite(const Rect& a, const Rect& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// Overlapping or side by side: one rectangle costs no more than the two.
+bool touching(const Rect& a, const Rect& b) {
+  return a.x0 <= b.x1 + 1 && b.x0 <= a.x1 + 1 && a.y0 <= b.y1 + 1 && b.y0 <= a.y1 + 1;
+}
+
 }  // namespace
+
+void touch() {
+  g.frame_serial++;
+  g.dirty.rects[0] = WHOLE_SCREEN;
+  g.dirty.count = 1;
+}
+
+void touch(int x0, int y0, int x1, int y1) {
+  Rect r{std::max(x0, 0), std::max(y0, 0), std::min(x1, SCREEN_W - 1), std::min(y1, SCREEN_H - 1)};
+  if (r.empty()) return;
+  g.frame_serial++;
+  DirtyRegion& d = g.dirty;
+  for (int i = 0; i < d.count; i++) {
+    if (touching(d.rects[size_t(i)], r)) {
+      d.rects[size_t(i)] = unite(d.rects[size_t(i)], r);
+      return;
+    }
+  }
+  if (d.count < DIRTY_RECTS) {
+    d.rects[size_t(d.count++)] = r;
+    return;
+  }
+  // Full: the new one joins the rectangle it grows least.
+  int best = 0;
+  long best_growth = 0;
+  for (int i = 0; i < d.count; i++) {
+    const long growth = area(unite(d.rects[size_t(i)], r)) - area(d.rects[size_t(i)]);
+    if (i == 0 || growth < best_growth) best = i, best_growth = growth;
+  }
+  d.rects[size_t(best)] = unite(d.rects[size_t(best)], r);
+}
+
+int take_dirty(std::array<Rect, DIRTY_RECTS>& out) {
+  const int n = g.dirty.count;
+  out = g.dirty.rects;
+  g.dirty.count = 0;
+  return n;
+}
 
 void reset_for_mode(int mode) {
   g.video_mode = mode;

@@ -31,6 +31,21 @@ struct Mouse {
   int hot_x = 0, hot_y = 0;
 };
 
+// A rectangle of the screen, all bounds included.
+struct Rect {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  bool empty() const { return x0 > x1 || y0 > y1; }
+};
+
+// What changed in the framebuffer since the backend last took it: a few
+// rectangles, merged when more come (a list, not one box, so a cell painted on
+// the grid and the readout in a corner do not make the whole screen dirty).
+constexpr int DIRTY_RECTS = 8;
+struct DirtyRegion {
+  std::array<Rect, DIRTY_RECTS> rects{};
+  int count = 0;
+};
+
 struct Page {
   uint8_t type = 0;              // 0 free, 1 video, 3 expanded, 4 extended, 5 conventional
   uint8_t* data = nullptr;       // SCREEN_W * SCREEN_H colour indices for kinds 3, 4, 5
@@ -52,12 +67,19 @@ struct State {
   int xmsinit = 0, emsinit = 0;
   uint32_t frame_serial = 0;   // bumped by every change of what the display shows
   uint32_t colour_serial = 0;  // bumped by every change of palette or colour table
+  DirtyRegion dirty;           // framebuffer pixels changed (the pointer is not in it)
 };
 
 extern State g;
 
-// Marks the display as changed, so the backend presents it at its next wait or poll.
-inline void touch() { g.frame_serial++; }
+// Marks the display as changed, so the backend presents it at its next wait or
+// poll: the whole framebuffer, or the rectangle x0..x1, y0..y1 of it (clipped).
+void touch();
+void touch(int x0, int y0, int x1, int y1);
+// Only the pointer changed (position, shape, visibility): no framebuffer pixel did.
+inline void touch_pointer() { g.frame_serial++; }
+// Hands the dirty rectangles to the caller and starts a fresh region; the count.
+int take_dirty(std::array<Rect, DIRTY_RECTS>& out);
 
 // Resets the state for a mode set (cursor, colour, clip, palette, colour table, pages).
 void reset_for_mode(int mode);
@@ -67,6 +89,10 @@ void reset_pages(int mode);
 
 // What the display shows now: colour index per pixel with the pointer composited in.
 void compose_indices(uint8_t* out /* SCREEN_W * SCREEN_H */);
+// The same for the pixels of r only, at their places in out (SCREEN_W a row).
+void compose_indices(uint8_t* out, const Rect& r);
+// The screen rectangle the shown pointer covers (clipped; empty when hidden).
+Rect pointer_rect();
 // The same as 32-bit 0xAARRGGBB pixels, through palette and colour table.
 void compose_argb(uint32_t* out, int pitch_pixels);
 // The 32-bit colour index i shows through the palette and colour table.

@@ -233,6 +233,35 @@ TEST_F(FontFile, FixturesAreWhatSaveWritesAndLoadBackWhole) {
   }
 }
 
+// Rows move in 8-byte blocks: only each row's first width/8 + 1 bytes may
+// change, whatever the cell held, and the rows at the very end of the image
+// (where no whole block can be loaded) come in as well as the others.
+TEST_F(FontFile, DecodeWritesOnlyTheRowsBytes) {
+  constexpr int widths[] = {0, 7, 8, 23, 40, 55, 56, 63, 64};
+  for (const int w : widths) {
+    SCOPED_TRACE(testing::Message() << "width " << w);
+    const int row_bytes = std::min(8, w / 8 + 1);
+    Font f;
+    for (int c = 32; c < 128; c++) {
+      f.size(c, w, 5);
+      f.fill(c);
+    }
+    set_globals(w, 5);
+    Bytes image = PXT_ENCODE(f.data(), w, 5, nullptr);
+    Font back;
+    std::fill(back.buf.begin(), back.buf.end(), 0xC3);
+    // Exactly as long as the records need, so the last rows end the image.
+    ASSERT_GE(PXT_DECODE(image.data(), image.size(), back.data()), 0);
+    for (int c = 32; c < 128; c++)
+      for (int r = 0; r < 48; r++)
+        for (int k = 0; k < 8; k++) {
+          const bool written = r >= 43 && k < row_bytes;
+          ASSERT_EQ(back.row(c, r)[k], written ? f.row(c, r)[k] : 0xC3)
+              << "code " << c << " row " << r << " byte " << k;
+        }
+  }
+}
+
 TEST_F(FontFile, LoadSetsTheGlobalsFromTheFile) {
   // Header byte 0 sizes the records only; MAX_X is the widest character and is
   // not lowered by a load.

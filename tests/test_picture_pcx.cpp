@@ -194,6 +194,47 @@ TEST_F(PcxPictureTest, RunLengthData) {
   }
 }
 
+// A full-screen picture whose encoded data is longer than one read of the
+// library: runs whose two bytes are split between two reads decode as any other.
+TEST_F(PcxPictureTest, RunsSplitBetweenReads) {
+  const Bytes file = pcx_file(picture(640, 480));
+  Bytes pcx(file.begin(), file.begin() + 128);
+  constexpr int LINE = 320;                     // 4 planes of 80 bytes
+  constexpr size_t SPLIT[] = {65535, 131071};   // last byte of a 64 KB read, counted in the data
+  std::mt19937 rng(11);
+  std::vector<uint8_t> lines;                   // the decoded scan lines, one after another
+  for (int y = 0; y < 480; y++) {
+    for (int filled = 0; filled < LINE;) {
+      const size_t at = pcx.size() - 128;
+      const bool split = at == SPLIT[0] || at == SPLIT[1];
+      const uint8_t value = uint8_t(rng());
+      if (split || value >= 0xC0 || rng() % 8 == 0) {
+        const int count = std::min(int(rng() % 2) + 1, LINE - filled);
+        pcx.push_back(uint8_t(0xC0 | count));
+        pcx.push_back(value);
+        lines.insert(lines.end(), size_t(count), value);
+        filled += count;
+      } else {
+        pcx.push_back(value);
+        lines.push_back(value);
+        filled++;
+      }
+    }
+  }
+  ASSERT_GT(pcx.size(), 128 + SPLIT[1] + 2);
+  fill5();
+  ASSERT_EQ(display(pcx, 0, 0), 0);
+  int bad = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      int want = 0;
+      for (int plane = 0; plane < 4; plane++)
+        want |= ((lines[size_t(y) * LINE + size_t(plane * 80 + x / 8)] >> (7 - x % 8)) & 1) << plane;
+      bad += PX_GETPIXEL(x, y) != want;
+    }
+  EXPECT_EQ(bad, 0);
+}
+
 // The entry's length bounds the data even when more bytes follow in the file.
 TEST_F(PcxPictureTest, EntryLengthBoundsTheData) {
   const PcxPicture p = picture(8, 2);

@@ -1,5 +1,8 @@
 // What the display shows: palette and colour table, and the pointer composited
 // over the framebuffer without ever being drawn into it.
+#include <array>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "tests/test_screen_fake.h"
@@ -174,4 +177,128 @@ TEST_F(PxScreen, ChangesOfWhatIsShownMarkTheFrame) {
     EXPECT_EQ(g.frame_serial != frame, c.frame) << c.what;
     EXPECT_EQ(g.colour_serial != colours, c.colours) << c.what;
   }
+}
+
+namespace {
+
+// Every framebuffer pixel that changed lies in one of the dirty rectangles.
+int uncovered(const std::vector<uint8_t>& before, const std::array<px::Rect, px::DIRTY_RECTS>& rects, int n) {
+  int missed = 0;
+  for (int y = 0; y < px::SCREEN_H; y++)
+    for (int x = 0; x < px::SCREEN_W; x++) {
+      if (before[size_t(y) * px::SCREEN_W + size_t(x)] == g.fb[size_t(y) * px::SCREEN_W + size_t(x)]) continue;
+      bool in = false;
+      for (int i = 0; i < n && !in; i++) {
+        const px::Rect& r = rects[size_t(i)];
+        in = x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
+      }
+      missed += !in;
+    }
+  return missed;
+}
+
+long covered_area(const std::array<px::Rect, px::DIRTY_RECTS>& rects, int n) {
+  long a = 0;
+  for (int i = 0; i < n; i++) a += long(rects[size_t(i)].x1 - rects[size_t(i)].x0 + 1) * (rects[size_t(i)].y1 - rects[size_t(i)].y0 + 1);
+  return a;
+}
+
+}  // namespace
+
+// The backend sends only the dirty rectangles to the window, so every drawing
+// operation must mark what it changed, and no more than a little around it.
+TEST_F(PxScreen, DirtyRectanglesHoldEveryChangedPixel) {
+  std::vector<unsigned char> map(3 * 8);
+  for (size_t i = 0; i < map.size(); i++) map[i] = uint8_t(i * 53 + 1);
+  const uint8_t row[5] = {1, 2, 3, 4, 5};
+  ASSERT_EQ(PX_ALLOCCMS(8), 0);
+  std::memset(g.pages[8].data, 9, size_t(px::SCREEN_W) * px::SCREEN_H);
+  struct Case {
+    const char* what;
+    std::function<void()> op;
+    long most_area;  // of the rectangles marked
+  };
+  const Case cases[] = {
+      {"rect", [] { PX_RECT(10, 13, 20, 23); }, 16},
+      {"rect over the edges", [] { PX_RECT(630, 700, -5, 2); }, 10 * 3},
+      {"point", [] { PX_POINT(5, 7); }, 1},
+      {"point off the screen", [] { PX_POINT(-1, 7); }, 0},
+      {"line", [] { PX_MOVE(600, 470); PX_DRAW(700, 490); }, 40 * 10},
+      {"steep line", [] { PX_MOVE(3, 0); PX_DRAW(9, 479); }, 7 * 480},
+      {"dash", [] { PX_MOVE(176, 60); PX_DASH(176, 396, 0xAAAA); }, 337},
+      {"dash of one point", [] { PX_MOVE(50, 50); PX_DASH(50, 50, 0x8000); }, 1},
+      {"drawmap", [&] { PX_MOVE(60, 107); PX_DRAWMAP(map.data(), 3, 8); }, 24 * 8},
+      {"drawmap over the left edge", [&] { PX_MOVE(-9, 7); PX_DRAWMAP(map.data(), 3, 8); }, 15 * 8},
+      {"row", [&] { PX_PUTROW(637, 479, row, 5); }, 3},
+      {"erase", [] { PX_ERASE(); }, 640L * 480},
+      {"copy into the screen", [] { PX_COPYPAGE(8, 0); }, 640L * 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PX_SETCOLOR(3);
+    PX_RECT(0, 639, 0, 479);
+    PX_SETCOLOR(12);
+    std::array<px::Rect, px::DIRTY_RECTS> rects;
+    px::take_dirty(rects);
+    const std::vector<uint8_t> before(g.fb.begin(), g.fb.end());
+    c.op();
+    const int n = px::take_dirty(rects);
+    EXPECT_EQ(uncovered(before, rects, n), 0);
+    EXPECT_LE(covered_area(rects, n), c.most_area);
+    EXPECT_EQ(px::take_dirty(rects), 0) << "taking them starts afresh";
+  }
+}
+
+// More scattered changes than rectangles: they merge, and still hold every
+// changed pixel; the pointer marks no rectangle (the backend adds its places).
+TEST_F(PxScreen, DirtyRectanglesMergeWhenThereAreMany) {
+  std::array<px::Rect, px::DIRTY_RECTS> rects;
+  px::take_dirty(rects);
+  const std::vector<uint8_t> before(g.fb.begin(), g.fb.end());
+  PX_SETCOLOR(7);
+  for (int i = 0; i < 40; i++) PX_POINT((i * 97) % 640, (i * 61) % 480);
+  int n = px::take_dirty(rects);
+  EXPECT_LE(n, px::DIRTY_RECTS);
+  EXPECT_EQ(uncovered(before, rects, n), 0);
+  // A painted grid cell and the readout far from it stay two small rectangles.
+  PX_RECT(300, 303, 200, 203);
+  PX_RECT(560, 600, 28, 40);
+  n = px::take_dirty(rects);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(covered_area(rects, n), 16 + 41 * 13);
+  PX_MOUSEVIS(1);
+  PX_MOUSEMOV(100, 100);
+  EXPECT_EQ(px::take_dirty(rects), 0);
+  EXPECT_EQ(px::pointer_rect().x0, 100 - g.mouse.hot_x);
+}
+
+// Composing a rectangle gives exactly the full frame's pixels there, pointer
+// included, and writes nothing outside it.
+TEST_F(PxScreen, ComposingARectangleMatchesTheWholeFrame) {
+  for (int y = 0; y < px::SCREEN_H; y++) {
+    PX_SETCOLOR(y);
+    PX_RECT(0, 639, y, y);
+  }
+  four_combinations_pointer(2, 0);
+  PX_MOUSEMOV(1, 300);  // the image hangs over the left edge
+  PX_MOUSEVIS(1);
+  const auto whole = shown();
+  const px::Rect p = px::pointer_rect();
+  EXPECT_EQ(p.x0, 0);
+  EXPECT_EQ(p.x1, 14);
+  EXPECT_EQ(p.y0, 300);
+  EXPECT_EQ(p.y1, 315);
+  for (const px::Rect r : {px::Rect{0, 295, 3, 305}, px::Rect{2, 300, 2, 300}, px::Rect{600, 0, 700, 10}}) {
+    std::vector<uint8_t> part(whole.size(), 0xEE);
+    px::compose_indices(part.data(), r);
+    int bad = 0;
+    for (int y = 0; y < px::SCREEN_H; y++)
+      for (int x = 0; x < px::SCREEN_W; x++) {
+        const bool in = x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1;
+        bad += shown_at(part, x, y) != (in ? shown_at(whole, x, y) : 0xEE);
+      }
+    EXPECT_EQ(bad, 0) << r.x0 << "," << r.y0;
+  }
+  PX_MOUSEVIS(0);
+  EXPECT_TRUE(px::pointer_rect().empty());
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "screen/backends/backend.h"
@@ -23,27 +25,67 @@ using Clock = std::chrono::steady_clock;
 constexpr double TICK_SECONDS = 65536.0 / 1193182.0;
 // A polling loop presents at most this often (a display refresh); a waiting one presents every change.
 constexpr auto POLL_PRESENT_GAP = std::chrono::milliseconds(16);
-// An idle poll sleeps this long for an event, so a polling loop does not spin a core.
+// A polling loop (this many queries without a wait) sleeps this long for an
+// event in each further query, so it does not spin a core; the few queries of
+// a loop that waits between them never sleep.
+constexpr int POLLS_BEFORE_SLEEP = 16;
 constexpr int IDLE_POLL_MS = 1;
+// SDL's event queue is filled from the X connection (a pump) at most this often.
+constexpr auto PUMP_GAP = std::chrono::milliseconds(1);
+// After this many passes of a waiting loop that asked for input, got none and
+// drew nothing, a wait blocks until the next event, so an idle editor sleeps;
+// at most this long, so anything outside SDL (a stop flag) is still seen.
+constexpr int IDLE_PASSES = 3;
+constexpr int IDLE_BLOCK_MS = 1000;
 
 int video_state = 0;            // 0 untried, 1 video ready, -1 no display
 SDL_Window* window = nullptr;   // created by open, destroyed by close
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
-uint32_t shown_frame = 0, shown_colours = 0;  // serials of the frame last presented
-bool must_present = true;       // the window lost its picture (exposed, resized)
-// The frame last presented: a redraw that changed no pixel (the same dot painted
-// again, the pointer hidden and shown) is not presented again.
-std::vector<uint32_t> shown_pixels, next_pixels;
+// Drawn into when the window's surface is not 32 bits a pixel, then blitted
+// onto it (SDL converts); else unused.
+SDL_Surface* shadow = nullptr;
+uint32_t shown_colours = 0;     // colour serial of the frame last presented
+uint32_t shown_frame = 0;       // frame serial of the frame last presented
+bool must_present = true;       // the window lost its picture (exposed, resized) or shows none yet
+// What the window shows, as colour indices with the pointer composited in: a
+// redraw that changed no pixel (the same dot painted again, the pointer hidden
+// and shown) is not presented again. next_shown holds the frame being composed.
+std::array<uint8_t, px::SCREEN_W * px::SCREEN_H> shown{}, next_shown{};
+px::Rect shown_pointer;         // where the pointer was when last presented
+const SDL_Surface* shown_surface = nullptr;  // the window surface last presented into (SDL owns it)
+int shown_w = 0, shown_h = 0;
 Clock::time_point last_present{};
+Clock::time_point last_pump{};
 Clock::time_point epoch{};      // tick 0 of the clock
 bool epoch_set = false;
-// The motion event our own warp will cause, to be dropped when it arrives; a
-// warp onto the spot the cursor already is causes none, hence the time limit.
+int polls_since_wait = 0;       // queries since the last wait ended
+// Taken at the end of each wait, to tell an idle pass of a waiting loop.
+uint32_t frame_at_wait = 0;
+uint64_t events_handled = 0, events_at_wait = 0;
+int idle_passes = 0;
+// The motion events our own warps will cause, to be dropped when they arrive;
+// a warp onto the spot the cursor already is causes none, hence the time limit.
+// Several are kept: the echo of one warp may arrive after the next warp.
 constexpr auto WARP_ECHO_WAIT = std::chrono::milliseconds(250);
-bool warp_pending = false;
-int warp_x = 0, warp_y = 0;
-Clock::time_point warp_time{};
+struct Warp {
+  int x = 0, y = 0;
+  Clock::time_point at{};
+  bool pending = false;
+};
+std::array<Warp, 4> warps;
+size_t next_warp = 0;
+
+// True when (x, y) is the echo of a warp not yet seen; that warp is then done.
+bool warp_echo(int x, int y) {
+  const Clock::time_point now = Clock::now();
+  for (Warp& w : warps) {
+    if (w.pending && now - w.at > WARP_ECHO_WAIT) w.pending = false;
+    if (w.pending && w.x == x && w.y == y) {
+      w.pending = false;
+      return true;
+    }
+  }
+  return false;
+}
 // SDL turns SIGINT and SIGTERM into a quit event; SIGHUP (the terminal closed)
 // ends the run the same way, through this flag.
 volatile std::sig_atomic_t hangup = 0;
@@ -51,10 +93,6 @@ volatile std::sig_atomic_t hangup = 0;
 void on_hangup(int) { hangup = 1; }
 
 int64_t ticks_now(Clock::time_point t) {
-  if (!epoch_set) {
-    epoch = t;
-    epoch_set = true;
-  }
   return int64_t(std::chrono::duration<double>(t - epoch).count() / TICK_SECONDS);
 }
 
@@ -66,33 +104,180 @@ bool frame_changed() {
   return must_present || shown_frame != px::g.frame_serial || shown_colours != px::g.colour_serial;
 }
 
-void present() {
-  if (!renderer || !texture) return;
-  next_pixels.resize(size_t(px::SCREEN_W) * px::SCREEN_H);
-  px::compose_argb(next_pixels.data(), px::SCREEN_W);
-  // A colour change also recolours the border, so it always presents.
-  const bool same = !must_present && shown_colours == px::g.colour_serial && next_pixels == shown_pixels;
-  shown_frame = px::g.frame_serial;
-  if (same) return;
-  shown_pixels.swap(next_pixels);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-    for (int y = 0; y < px::SCREEN_H; y++)
-      std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch),
-                  shown_pixels.data() + size_t(y) * px::SCREEN_W, px::SCREEN_W * sizeof(uint32_t));
-    SDL_UnlockTexture(texture);
+// Where the picture lies in the window surface: a whole scale of at least 1,
+// centred (letterboxed), in surface pixels; the offsets are negative when the
+// window is smaller than the picture, which is then cut on every side.
+struct Placement {
+  int scale = 1, ox = 0, oy = 0, w = 0, h = 0;  // w, h: the surface
+};
+
+Placement place(int w, int h) {
+  Placement p;
+  p.w = w;
+  p.h = h;
+  p.scale = std::max(1, std::min(w / px::SCREEN_W, h / px::SCREEN_H));
+  p.ox = (w - px::SCREEN_W * p.scale) / 2;
+  p.oy = (h - px::SCREEN_H * p.scale) / 2;
+  return p;
+}
+
+// The placement in the window's surface, and the window's size in points
+// (what events and warps use; more pixels than points on a high-DPI screen).
+Placement window_placement(int* points_w = nullptr, int* points_h = nullptr) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  const SDL_Surface* s = SDL_GetWindowSurface(window);
+  const int pw = s ? s->w : w, ph = s ? s->h : h;
+  if (points_w) *points_w = std::max(w, 1);
+  if (points_h) *points_h = std::max(h, 1);
+  return place(pw, ph);
+}
+
+// Picture pixel under window point (x, y); outside the picture it lies beyond
+// the edges, and the driver clamps it.
+std::pair<int, int> picture_point(int x, int y) {
+  int w = 1, h = 1;
+  const Placement p = window_placement(&w, &h);
+  const auto floor_div = [](int64_t a, int64_t b) { return int((a >= 0 ? a : a - b + 1) / b); };
+  return {floor_div(int64_t(x) * p.w / w - p.ox, p.scale), floor_div(int64_t(y) * p.h / h - p.oy, p.scale)};
+}
+
+// The 16 colours as pixel values of the surface being drawn; rebuilt with the palette.
+std::array<uint32_t, 16> colour_values(const SDL_PixelFormat* f) {
+  std::array<uint32_t, 16> v{};
+  for (int i = 0; i < 16; i++) {
+    const uint32_t argb = px::shown_argb(i);
+    v[size_t(i)] = SDL_MapRGB(f, uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb));
   }
-  // The border around a letterboxed picture shows colour table entry 0.
+  return v;
+}
+
+// Draws picture rectangle r of the shown frame into the 32-bit surface s at the
+// placement's scale (each pixel a scale x scale block), clipped to the surface.
+// The window rectangle drawn, empty when none of it shows.
+SDL_Rect draw_scaled(SDL_Surface* s, const Placement& p, const px::Rect& r, const std::array<uint32_t, 16>& colour) {
+  const int k = p.scale;
+  const int dx0 = std::max(p.ox + r.x0 * k, 0), dx1 = std::min(p.ox + (r.x1 + 1) * k, s->w);
+  const int dy0 = std::max(p.oy + r.y0 * k, 0), dy1 = std::min(p.oy + (r.y1 + 1) * k, s->h);
+  if (dx0 >= dx1 || dy0 >= dy1) return SDL_Rect{0, 0, 0, 0};
+  static std::vector<uint32_t> line;  // one scaled row of the picture
+  const int cols = r.x1 - r.x0 + 1;
+  if (line.size() < size_t(cols) * size_t(k)) line.resize(size_t(cols) * size_t(k));
+  const int first = dx0 - (p.ox + r.x0 * k);  // scaled columns cut off on the left
+  auto* base = static_cast<uint8_t*>(s->pixels);
+  for (int y = r.y0; y <= r.y1; y++) {
+    const int top = p.oy + y * k;
+    if (top + k <= dy0 || top >= dy1) continue;
+    const uint8_t* in = &shown[size_t(y) * px::SCREEN_W + size_t(r.x0)];
+    uint32_t* out = line.data();
+    if (k == 1) {
+      for (int x = 0; x < cols; x++) out[x] = colour[in[x] & 15];
+    } else if (k == 2) {
+      for (int x = 0; x < cols; x++) out[2 * x] = out[2 * x + 1] = colour[in[x] & 15];
+    } else {
+      for (int x = 0; x < cols; x++) std::fill_n(out + size_t(x) * size_t(k), k, colour[in[x] & 15]);
+    }
+    for (int row = std::max(top, dy0); row < std::min(top + k, dy1); row++)
+      std::memcpy(base + size_t(row) * size_t(s->pitch) + size_t(dx0) * 4, line.data() + first,
+                  size_t(dx1 - dx0) * 4);
+  }
+  return SDL_Rect{dx0, dy0, dx1 - dx0, dy1 - dy0};
+}
+
+// The window surface bands around the picture, in the colour of colour table entry 0.
+int fill_borders(SDL_Surface* s, const Placement& p, SDL_Rect* out) {
   const auto& border = px::g.dac[0];
-  SDL_SetRenderDrawColor(renderer, uint8_t(px::level8(border[0] & 63)), uint8_t(px::level8(border[1] & 63)),
-                         uint8_t(px::level8(border[2] & 63)), 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  SDL_RenderPresent(renderer);
+  const uint32_t c = SDL_MapRGB(s->format, uint8_t(px::level8(border[0] & 63)), uint8_t(px::level8(border[1] & 63)),
+                                uint8_t(px::level8(border[2] & 63)));
+  const int pw = px::SCREEN_W * p.scale, ph = px::SCREEN_H * p.scale;
+  const SDL_Rect bands[4] = {{0, 0, p.w, p.oy},
+                             {0, p.oy + ph, p.w, p.h - (p.oy + ph)},
+                             {0, p.oy, p.ox, ph},
+                             {p.ox + pw, p.oy, p.w - (p.ox + pw), ph}};
+  int n = 0;
+  for (const SDL_Rect& b : bands) {
+    if (b.w <= 0 || b.h <= 0) continue;
+    SDL_FillRect(s, &b, c);
+    out[n++] = b;
+  }
+  return n;
+}
+
+// True when rows y0..y1, columns x0..x1 of the composed frame differ from the shown one.
+bool differs(const px::Rect& r) {
+  for (int y = r.y0; y <= r.y1; y++) {
+    const size_t at = size_t(y) * px::SCREEN_W + size_t(r.x0);
+    if (std::memcmp(&next_shown[at], &shown[at], size_t(r.x1 - r.x0 + 1)) != 0) return true;
+  }
+  return false;
+}
+
+void keep(const px::Rect& r) {
+  for (int y = r.y0; y <= r.y1; y++) {
+    const size_t at = size_t(y) * px::SCREEN_W + size_t(r.x0);
+    std::memcpy(&shown[at], &next_shown[at], size_t(r.x1 - r.x0 + 1));
+  }
+}
+
+// Shows what changed since the last present: the framebuffer's dirty
+// rectangles and the pointer's old and new places, each composed, compared with
+// what the window shows, scaled into the window surface and sent on its own.
+// A new colour, a lost picture or a new window size send the whole window.
+void present() {
+  if (!window) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (!surface) return;
+  const Placement p = place(surface->w, surface->h);
+  const bool direct = surface->format->BytesPerPixel == 4;
+  if (!direct && (!shadow || shadow->w != surface->w || shadow->h != surface->h)) {
+    if (shadow) SDL_FreeSurface(shadow);
+    shadow = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    if (!shadow) return;
+    must_present = true;
+  }
+  SDL_Surface* canvas = direct ? surface : shadow;
+  // A new surface (resized, full screen) holds nothing of ours.
+  if (surface != shown_surface || surface->w != shown_w || surface->h != shown_h) must_present = true;
+  shown_surface = surface, shown_w = surface->w, shown_h = surface->h;
+  const bool whole = must_present || shown_colours != px::g.colour_serial;
+
+  std::array<px::Rect, px::DIRTY_RECTS + 2> rects;
+  std::array<px::Rect, px::DIRTY_RECTS> dirty;
+  int n = px::take_dirty(dirty);
+  std::copy_n(dirty.begin(), n, rects.begin());
+  const px::Rect pointer = px::pointer_rect();
+  if (!shown_pointer.empty()) rects[size_t(n++)] = shown_pointer;
+  if (!pointer.empty()) rects[size_t(n++)] = pointer;
+  if (whole) {
+    rects[0] = {0, 0, px::SCREEN_W - 1, px::SCREEN_H - 1};
+    n = 1;
+  }
   shown_frame = px::g.frame_serial;
+  shown_pointer = pointer;
+
+  std::array<SDL_Rect, px::DIRTY_RECTS + 6> sent;
+  int sent_n = 0;
+  if (SDL_MUSTLOCK(canvas) && SDL_LockSurface(canvas) != 0) {
+    must_present = true;  // the rectangles taken are lost: all of it next time
+    return;
+  }
+  const std::array<uint32_t, 16> colour = colour_values(canvas->format);
+  if (whole) sent_n = fill_borders(canvas, p, sent.data());
+  for (int i = 0; i < n; i++) {
+    const px::Rect& r = rects[size_t(i)];
+    px::compose_indices(next_shown.data(), r);
+    if (!whole && !differs(r)) continue;
+    keep(r);
+    const SDL_Rect d = draw_scaled(canvas, p, r, colour);
+    if (d.w > 0) sent[size_t(sent_n++)] = d;
+  }
+  if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
   shown_colours = px::g.colour_serial;
   must_present = false;
+  if (sent_n == 0) return;
+  if (!direct)
+    for (int i = 0; i < sent_n; i++) SDL_BlitSurface(shadow, &sent[size_t(i)], surface, &sent[size_t(i)]);
+  SDL_UpdateWindowSurfaceRects(window, sent.data(), sent_n);
   last_present = Clock::now();
 }
 
@@ -102,14 +287,14 @@ bool has_focus() {
 
 // Puts the OS cursor on screen pixel (x, y) of the picture.
 void warp_os_cursor(int x, int y) {
-  if (!renderer || !has_focus()) return;
-  int wx = 0, wy = 0;
+  if (!window || !has_focus()) return;
+  int w = 1, h = 1;
+  const Placement p = window_placement(&w, &h);
   // The middle of the (scaled) pixel, so the motion event maps back onto it.
-  SDL_RenderLogicalToWindow(renderer, float(x) + 0.5f, float(y) + 0.5f, &wx, &wy);
-  warp_pending = true;
-  warp_x = x;
-  warp_y = y;
-  warp_time = Clock::now();
+  const int wx = int((int64_t(p.ox) + int64_t(x) * p.scale + p.scale / 2) * w / std::max(p.w, 1));
+  const int wy = int((int64_t(p.oy) + int64_t(y) * p.scale + p.scale / 2) * h / std::max(p.h, 1));
+  warps[next_warp] = {x, y, Clock::now(), true};
+  next_warp = (next_warp + 1) % warps.size();
   SDL_WarpMouseInWindow(window, wx, wy);
 }
 
@@ -202,35 +387,24 @@ void text_typed(const char* text) {
 }
 
 void handle(const SDL_Event& e) {
+  events_handled++;
   switch (e.type) {
     case SDL_QUIT: px_close_requested(); break;
-    case SDL_MOUSEMOTION:
-      if (warp_pending && Clock::now() - warp_time > WARP_ECHO_WAIT) warp_pending = false;
-      if (warp_pending && e.motion.x == warp_x && e.motion.y == warp_y) {
-        warp_pending = false;  // the echo of our own warp
-        break;
-      }
-      mouse_at(e.motion.x, e.motion.y);
+    case SDL_MOUSEMOTION: {
+      const auto [x, y] = picture_point(e.motion.x, e.motion.y);
+      if (!warp_echo(x, y)) mouse_at(x, y);
       break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (const int b = button_of(e.button.button); b >= 0) {
-        mouse_at(e.button.x, e.button.y);
+        const auto [x, y] = picture_point(e.button.x, e.button.y);
+        mouse_at(x, y);
         px_button_changed(b, e.type == SDL_MOUSEBUTTONDOWN);
       }
       break;
     case SDL_KEYDOWN: key_down(e.key); break;
     case SDL_TEXTINPUT: text_typed(e.text.text); break;
-    case SDL_RENDER_TARGETS_RESET: must_present = true; break;
-    case SDL_RENDER_DEVICE_RESET:
-      // The renderer lost its textures: make ours again.
-      if (renderer) {
-        if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    px::SCREEN_W, px::SCREEN_H);
-      }
-      must_present = true;
-      break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -240,9 +414,16 @@ void handle(const SDL_Event& e) {
   }
 }
 
-// Handles every event waiting; true when there was any.
+// Handles every event waiting; true when there was any. SDL's queue is filled
+// from the X connection (a pump) at most once a millisecond, and then once for
+// all events, not once per event as SDL_PollEvent does.
 bool drain_events() {
   if (video_state != 1) return false;
+  const Clock::time_point now = Clock::now();
+  if (now - last_pump >= PUMP_GAP) {
+    SDL_PumpEvents();
+    last_pump = now;
+  }
   bool any = false;
   if (hangup) {
     hangup = 0;
@@ -250,11 +431,20 @@ bool drain_events() {
     any = true;
   }
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     handle(e);
     any = true;
   }
   return any;
+}
+
+// Sleeps up to ms for an event and handles it; SDL pumps while it waits.
+bool wait_event(int ms) {
+  SDL_Event e;
+  const bool got = SDL_WaitEventTimeout(&e, ms) != 0;
+  last_pump = Clock::now();
+  if (got) handle(e);
+  return got;
 }
 
 // SDL falls back to drivers that show nothing when no display is there; those
@@ -287,11 +477,10 @@ int has_display() {
     // only prints a library's complaint; SDL_VIDEODRIVER still wins over this.
     if (!std::getenv("XDG_RUNTIME_DIR") && !std::getenv("WAYLAND_DISPLAY"))
       SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,KMSDRM", SDL_HINT_DEFAULT);
-    // A 640x480 indexed screen needs no GPU: the software renderer scales it
-    // nearly for free and spares the process a GL driver (on Mesa, about 90 MiB
-    // and 100 ms of start-up). SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION
-    // in the environment still win.
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // A 640x480 indexed screen needs no GPU: the backend scales it itself into
+    // the window's own surface, which spares the process a GL driver (on Mesa,
+    // about 90 MiB and 100 ms of start-up). SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment still wins.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     const bool init_worked = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (init_worked && SDL_GetNumVideoDisplays() > 0 && shows_something()) {
@@ -327,7 +516,8 @@ int default_scale() {
 void fit_high_dpi() {
   int ww = 0, wh = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window, &ww, &wh);
-  if (SDL_GetRendererOutputSize(renderer, &pw, &ph) != 0 || ww <= 0 || pw <= ww) return;
+  SDL_GetWindowSizeInPixels(window, &pw, &ph);
+  if (ww <= 0 || pw <= ww) return;
   const double ratio = double(pw) / ww;
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable) != 0) return;
@@ -338,13 +528,12 @@ void fit_high_dpi() {
 }
 
 void close_display() {
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
+  if (shadow) SDL_FreeSurface(shadow);
   if (window) SDL_DestroyWindow(window);
-  texture = nullptr;
-  renderer = nullptr;
+  shadow = nullptr;
   window = nullptr;
-  warp_pending = false;
+  shown_surface = nullptr;
+  warps = {};
 }
 
 int open_display() {
@@ -353,16 +542,8 @@ int open_display() {
   const int scale = default_scale();
   window = SDL_CreateWindow("PXT_EDIT", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, px::SCREEN_W * scale,
                             px::SCREEN_H * scale, SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
-  if (window) renderer = SDL_CreateRenderer(window, -1, 0);  // never vsync: the tick paces the program
-  if (renderer) {
-    fit_high_dpi();
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: pixels stay square blocks
-    SDL_RenderSetLogicalSize(renderer, px::SCREEN_W, px::SCREEN_H);
-    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, px::SCREEN_W,
-                                px::SCREEN_H);
-  }
-  if (!texture) {
+  if (window && SDL_GetWindowSurface(window)) fit_high_dpi();
+  if (!window || !SDL_GetWindowSurface(window)) {
     SDL_Log("PXT_EDIT: cannot open the window: %s", SDL_GetError());
     close_display();
     // Nobody could see or answer the program: end the run as a closed window does.
@@ -371,42 +552,70 @@ int open_display() {
   }
   SDL_ShowCursor(SDL_DISABLE);  // the driver draws the pointer itself
   SDL_StartTextInput();
+  // Nothing is presented until the program has drawn and waits: the window
+  // never shows the black screen of the mode set.
   must_present = true;
-  present();
+  shown_pointer = {};
+  epoch_set = false;
   return 0;
 }
 
-// PX_WAITFOR: blocks until the n-th tick boundary from now, handling events as they come
-// and presenting only what changed.
+// PX_WAITFOR: blocks until the n-th tick boundary from now, handling events as
+// they come and presenting only what changed.
 void wait_ticks(int n) {
   if (n <= 0) return;
-  const Clock::time_point deadline = tick_time(ticks_now(Clock::now()) + n);
+  Clock::time_point deadline;
+  if (!epoch_set) {
+    // The clock's phase at start-up is arbitrary: the first boundary falls on
+    // the first wait, so the program's first pass is not a tick late.
+    epoch = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(TICK_SECONDS));
+    epoch_set = true;
+    deadline = tick_time(n);
+  } else {
+    deadline = tick_time(ticks_now(Clock::now()) + n);
+  }
+  // A pass that asked for input, got none and drew nothing.
+  const bool quiet = polls_since_wait > 0 && events_handled == events_at_wait && px::g.frame_serial == frame_at_wait;
+  idle_passes = quiet ? idle_passes + 1 : 0;
+  bool slept = false;  // blocked once already: the wait now ends at its boundary
   for (;;) {
     drain_events();
+    if (Clock::now() >= deadline) break;  // a frame not yet waited on is not presented
     if (window && frame_changed()) present();
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return;
-    const int ms = int(std::ceil(std::chrono::duration<double, std::milli>(left).count()));
-    if (video_state == 1) {
-      SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, ms)) handle(e);
-    } else {
+    if (video_state != 1) {
       std::this_thread::sleep_until(deadline);
+      continue;
     }
+    if (idle_passes >= IDLE_PASSES && !slept && !frame_changed()) {
+      // Passes that see nothing new change nothing: sleep until something
+      // happens, and end the wait at the boundary after it.
+      if (wait_event(IDLE_BLOCK_MS)) idle_passes = 0;
+      deadline = std::max(deadline, tick_time(ticks_now(Clock::now()) + 1));
+      slept = true;
+      continue;
+    }
+    const auto left = deadline - Clock::now();
+    const int ms = std::max(1, int(std::ceil(std::chrono::duration<double, std::milli>(left).count())));
+    wait_event(ms);
   }
+  polls_since_wait = 0;
+  events_at_wait = events_handled;
+  frame_at_wait = px::g.frame_serial;
 }
 
-// A mouse or keyboard query: take in what arrived; when nothing did, sleep a little.
+// A mouse or keyboard query: take in what arrived. Only a polling loop (many
+// queries without a wait) sleeps a little when nothing did.
 void poll() {
+  polls_since_wait++;
+  const Clock::time_point now = Clock::now();
   bool busy = drain_events();
-  if (window && frame_changed() && Clock::now() - last_present >= POLL_PRESENT_GAP) {
+  if (window && frame_changed() && now - last_present >= POLL_PRESENT_GAP) {
     present();
     busy = true;
   }
-  if (busy) return;
+  if (busy || polls_since_wait <= POLLS_BEFORE_SLEEP) return;
   if (video_state == 1) {
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, IDLE_POLL_MS)) handle(e);
+    wait_event(IDLE_POLL_MS);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_POLL_MS));
   }

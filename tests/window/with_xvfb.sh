@@ -6,6 +6,8 @@
 # returns the command's status. PXT_X_DISPLAYS=FIRST-LAST (or one number)
 # chooses other display numbers, so two runs on one machine can keep apart.
 # Exits 77 (the "skipped" status of the test runner) when Xvfb or xdotool is missing.
+# With WITH_XVFB_FBDIR set, the server keeps its screen in the XWD file
+# $WITH_XVFB_FBDIR/Xvfb_screen0, so a test can read what is on the screen.
 set -u
 
 screen=1280x1024x24
@@ -33,6 +35,7 @@ for tool in Xvfb xdotool; do
   fi
 done
 
+[ -n "${WITH_XVFB_FBDIR:-}" ] && mkdir -p "$WITH_XVFB_FBDIR"
 xvfb_pid=""
 stop_xvfb() {
   if [ -n "$xvfb_pid" ]; then
@@ -54,7 +57,8 @@ for n in $(seq "$first" "$last"); do
   : >"$ready"
   # The server writes its display number to fd 3 once it accepts connections;
   # one that lost the number to another server exits without writing.
-  Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset -displayfd 3 3>"$ready" >"$log" 2>&1 &
+  Xvfb ":$n" -screen 0 "$screen" ${WITH_XVFB_FBDIR:+-fbdir "$WITH_XVFB_FBDIR"} \
+    -nolisten tcp -noreset -displayfd 3 3>"$ready" >"$log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 1 150); do
     if [ -s "$ready" ]; then started=":$n"; break; fi
