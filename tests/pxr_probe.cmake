@@ -9,8 +9,8 @@ target_include_directories(pxr_probe PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(pxr_probe PRIVATE
   PXT_EDIT_DATADIR="${CMAKE_INSTALL_PREFIX}/share/pxt_edit")
 add_dependencies(pxt_tests pxr_probe)
-# Timed as a whole process against netpbm: without the sanitizers its C++
-# runtime is linked in, so start-up does not load and relocate libstdc++.
+# Timed as a whole process against netpbm: without the sanitizers it is linked
+# statically, so start-up loads and relocates no shared library at all.
 if(NOT PXT_SANITIZE AND NOT PXT_FUZZ)
-  target_link_options(pxr_probe PRIVATE -static-libstdc++ -static-libgcc)
+  target_link_options(pxr_probe PRIVATE -static)
 endif()
