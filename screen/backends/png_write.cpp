@@ -7,65 +7,7 @@
 
 namespace {
 
-// Everything that must outlive libpng's longjmp lives here, outside the jumping frame.
-struct Writer {
-  FILE* file = nullptr;
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~Writer() {
-    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (file) std::fclose(file);
-  }
-};
-
-// libpng reports its errors by longjmp; only plain data is touched after setjmp.
-bool write_rows(Writer& w, png_bytepp rows, int width, int height, const png_color* plte,
-                int colours) {
-  if (setjmp(png_jmpbuf(w.png))) return false;
-  png_init_io(w.png, w.file);
-  png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(w.png, w.info, plte, colours);
-  png_write_info(w.png, w.info);
-  png_write_image(w.png, rows);
-  png_write_end(w.png, w.info);
-  return true;
-}
-
-}  // namespace
-
-int px_write_png(const char* path, std::span<const uint8_t> indices, int width, int height,
-                 std::span<const std::array<uint8_t, 3>> palette) {
-  if (!path || width <= 0 || height <= 0 || palette.empty() || palette.size() > 256 ||
-      indices.size() < size_t(width) * size_t(height))
-    return -1;
-  std::vector<png_color> plte(palette.size());
-  for (size_t i = 0; i < palette.size(); i++) plte[i] = {palette[i][0], palette[i][1], palette[i][2]};
-  // libpng takes non-const row pointers but only reads them when writing.
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; y++)
-    rows[size_t(y)] = const_cast<png_bytep>(indices.data() + size_t(y) * size_t(width));
-
-  bool ok = false;
-  {
-    Writer w;
-    w.file = std::fopen(path, "wb");
-    if (!w.file) return -1;
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (w.png) w.info = png_create_info_struct(w.png);
-    ok = w.png && w.info && write_rows(w, rows.data(), width, height, plte.data(), int(plte.size()));
-    if (ok) ok = std::fflush(w.file) == 0 && !std::ferror(w.file);
-    if (ok) {
-      ok = std::fclose(w.file) == 0;
-      w.file = nullptr;
-    }
-  }
-  if (!ok) std::remove(path);
-  return ok ? 0 : -1;
-}
-
-namespace {
-
+// What must outlive libpng's longjmp lives here, outside the jumping frame.
 struct MemoryWriter {
   png_structp png = nullptr;
   png_infop info = nullptr;
@@ -80,6 +22,7 @@ void append(png_structp png, png_bytep data, png_size_t n) {
 }
 void no_flush(png_structp) {}
 
+// libpng reports its errors by longjmp; only plain data is touched after setjmp.
 bool encode_rows(MemoryWriter& w, std::vector<uint8_t>* out, png_bytepp rows, int width, int height,
                  const png_color* plte, int colours) {
   if (setjmp(png_jmpbuf(w.png))) return false;
@@ -112,4 +55,17 @@ std::vector<uint8_t> px_encode_png(std::span<const uint8_t> indices, int width, 
   if (!w.png || !w.info || !encode_rows(w, &out, rows.data(), width, height, plte.data(), int(plte.size())))
     out.clear();
   return out;
+}
+
+int px_write_png(const char* path, std::span<const uint8_t> indices, int width, int height,
+                 std::span<const std::array<uint8_t, 3>> palette) {
+  if (!path) return -1;
+  const std::vector<uint8_t> bytes = px_encode_png(indices, width, height, palette);
+  if (bytes.empty()) return -1;
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return -1;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) std::remove(path);
+  return ok ? 0 : -1;
 }

@@ -16,14 +16,7 @@ for tool in xwdtopnm pamcut pamscale pngtopnm ppmmake; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool missing (netpbm)" >&2; exit 77; }
 done
 
-dir="$(mktemp -d "${TMPDIR:-/tmp}/drag_frames.XXXXXX")"
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-cd "$dir" || exit 1
+in_temp_dir drag_frames
 
 # The drag: press on one grid cell, move across cells on several rows, release.
 # Each step is "NAME X Y": rest (pointer only), down (press), move, up (release).

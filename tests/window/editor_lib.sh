@@ -4,6 +4,19 @@
 
 fail() { echo "FAIL $*" >&2; exit 1; }
 
+# in_temp_dir NAME: the test goes on in a new temporary folder, which is removed
+# when the script ends, and the editor started there (pid) is killed with it.
+in_temp_dir() {
+  dir="$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")"
+  pid=""
+  trap 'cleanup' EXIT
+  cd "$dir" || exit 1
+}
+cleanup() {
+  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+  rm -rf "$dir"
+}
+
 # find_window PID ERRFILE: sets wid, scale, ox, oy (X, Y, WIDTH, HEIGHT from xdotool).
 find_window() {
   wid=""

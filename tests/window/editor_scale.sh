@@ -11,14 +11,7 @@ want="$3"
 . "$(dirname "$0")/editor_lib.sh"
 command -v xdotool >/dev/null || { echo "SKIPPED: xdotool missing" >&2; exit 77; }
 
-dir="$(mktemp -d "${TMPDIR:-/tmp}/editor_scale.XXXXXX")"
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-cd "$dir" || exit 1
+in_temp_dir editor_scale
 
 PXT_EDIT_PXR="$library" "$editor" missing.pxt out.pxt 2>err.txt &
 pid=$!

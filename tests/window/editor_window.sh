@@ -12,14 +12,7 @@ close_window="$(realpath "$3")"
 . "$(dirname "$0")/editor_lib.sh"
 command -v xdotool >/dev/null || { echo "SKIPPED: xdotool missing" >&2; exit 77; }
 
-dir="$(mktemp -d "${TMPDIR:-/tmp}/editor_window.XXXXXX")"
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-cd "$dir" || exit 1
+in_temp_dir editor_window
 
 start() {  # start OUTPUT: the editor on a blank font, window found and focused
   # A background job of a script starts with SIGINT ignored; give it back its default.

@@ -10,14 +10,7 @@ library="$(realpath "$2")"
 . "$(dirname "$0")/editor_lib.sh"
 command -v xdotool >/dev/null || { echo "SKIPPED: xdotool missing" >&2; exit 77; }
 
-dir="$(mktemp -d "${TMPDIR:-/tmp}/undo_window.XXXXXX")"
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-cd "$dir" || exit 1
+in_temp_dir undo_window
 
 paint() {  # paint COLUMN ROW: a click on that grid cell
   to $(( 179 + 7 * $1 )) $(( 63 + 7 * $2 ))
