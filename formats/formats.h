@@ -26,6 +26,10 @@ struct FONT {
 };
 
 constexpr int FONT_FIRST = 32, FONT_LAST = 127;
+// Limits every reader keeps to before it trusts what a file claims.
+constexpr size_t FONT_MAX_FILE_BYTES = size_t(128) << 20;  // a file, or what it decompresses to
+constexpr long FONT_MAX_GLYPHS = 65536;                    // glyphs a font file may hold
+constexpr int FONT_MAX_WIDTH = 64, FONT_MAX_ROWS = 48;     // a PXT character's limits
 
 inline int FONT_WIDTH(const FONT& f, int code) { return f.buffer[2 + code - FONT_FIRST]; }
 inline int FONT_HEIGHT(const FONT& f, int code) { return f.buffer[2 + 96 + code - FONT_FIRST]; }
@@ -58,6 +62,7 @@ struct FORMAT_OPTIONS {
 struct FORMAT_FILE {
   std::string path;
   std::vector<unsigned char> bytes;
+  std::vector<std::string> notes = {};  // what the format could not hold and was cut or padded
 };
 
 // One row of the format table.
@@ -85,16 +90,39 @@ const FORMAT* FORMAT_NAMED(std::string_view name);
 const FORMAT* FORMAT_BY_EXTENSION(std::string_view path);
 // By content first, then by the name; nullptr when neither says.
 const FORMAT* FORMAT_DETECT(std::span<const unsigned char> bytes, std::string_view path);
+// The writable format a file name's extension names (".fnt" is BMFont's to write,
+// though Windows .fnt is read too); nullptr when none.
+const FORMAT* FORMAT_WRITER_FOR(std::string_view path);
 
 // The PXT bytes of a font and back (through the font layer's encoder and decoder).
+// The drop comes from 'A' as the editor's load derives it; a blank 'A' gives 0.
 int FONT_FROM_PXT(std::span<const unsigned char> bytes, FONT* font, std::string* error);
+// Empty (with the reason in *warning) only for a font of no rows.
 std::vector<unsigned char> FONT_TO_PXT(const FONT& font, std::string* warning);
+// Whether a font keeps to the PXT limits (widths <= 64, heights <= 48, a
+// height of 1..48 and a drop within it). nullptr, or the problem.
+const char* FONT_CHECK(const FONT& font);
 
 // Reads a font file whole (bounded, gunzipped when it is gzip), detects its
 // format unless one is forced, and reads it. 0, or -1 with "NAME: reason".
 int FONT_READ(const char* path, const FORMAT* forced, const FORMAT_OPTIONS& options,
               FONT* font, const FORMAT** found, std::string* error);
 // Writes a font in the format forced or named by the path's extension, every
-// file through PXT_WRITE_SAFELY. 0, or -1 with "NAME: reason".
+// file through PXT_WRITE_SAFELY. A path ending in .gz gzips the format the rest
+// names: the writer is given the path without .gz and its file for that path is
+// compressed (BMFont's PNG page is not). An existing output that is not a
+// regular file (or a link to one) is refused. 0, or -1 with "NAME: reason".
+// The writers' notes, when wanted, go to *notes.
 int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font,
-               const FORMAT_OPTIONS& options, std::string* error);
+               const FORMAT_OPTIONS& options, std::string* error,
+               std::vector<std::string>* notes = nullptr);
+
+// For the editor: a file of another format with a fixed pixel size, known by
+// its content (a file of exactly a PXT's size, 194 + 96 x byte 0 x byte 1, is
+// PXT). 1 with the font read (what it cut in font->notes); 0 when it is no such
+// file, for the PXT loader to take; -1 with "NAME: reason".
+int FONT_IMPORT(const char* path, FONT* font, std::string* error);
+// Loads an imported font into the working buffer as LOAD_PXT loads its PXT
+// file: the name shown in upper case at (176, 44), MAX_X, MAX_Y and TOP_LINE set.
+// 0 as LOAD_PXT's result; the caller derives the drop from 'A' as after a load.
+int FONT_LOAD_IMPORTED(char* filename, const FONT& font, unsigned char* font_buffer);
