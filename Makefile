@@ -10,6 +10,10 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake g++ clang make pkg-config libsdl2-dev libx11-dev libpng-dev libfreetype-dev zlib1g-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libclang-rt-14-dev xvfb xauth xdotool netpbm
 
+# Fonts and tools the format tests check against: Debian's console fonts, kbd's
+# psfgettable, GNU Unifont's .hex.
+PACKAGES += console-setup-linux kbd unifont
+
 .PHONY: all deps build run test bench fuzz screenshots clean
 
 all: build
