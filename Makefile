@@ -11,8 +11,8 @@ PACKAGES = cmake g++ clang make pkg-config libsdl2-dev libx11-dev libpng-dev lib
            libbenchmark-dev libclang-rt-14-dev xvfb xauth xdotool netpbm
 
 # Fonts and tools the format tests check against: Debian's console fonts, kbd's
-# psfgettable, GNU Unifont's .hex.
-PACKAGES += console-setup-linux kbd unifont
+# psfgettable, GNU Unifont's .hex, bdf2psf.
+PACKAGES += console-setup-linux kbd unifont bdf2psf
 
 .PHONY: all deps build run test bench fuzz screenshots clean
 
