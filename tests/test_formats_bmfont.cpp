@@ -1,7 +1,7 @@
 // BMFont text: the .fnt and its PNG page, read back here on their own (the
 // .fnt's keys, the page through libpng), give every width, height, font height,
 // baseline and drawn pixel of the font written.
-#include "tests/formats_support.h"
+#include "tests/formats_simple_support.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

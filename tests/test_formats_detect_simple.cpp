@@ -1,7 +1,7 @@
 // The hand-written formats in the format table: each file is known by its
 // content before its name, names find the writers, and one format's bytes are
 // never taken for another's.
-#include "tests/formats_support.h"
+#include "tests/formats_simple_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Unifont .hex: small fonts written and read back (8 or 16 wide, 16 rows, the
 // padding noted), larger ones refused, Debian's Unifont read and checked
 // against its own lines, and malformed lines refused with their line number.
-#include "tests/formats_support.h"
+#include "tests/formats_simple_support.h"
 
 #include <gtest/gtest.h>
 

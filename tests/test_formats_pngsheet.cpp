@@ -1,7 +1,7 @@
 // PNG sheets: fonts written and read back in one cell size (padding noted),
 // the written picture as netpbm decodes it, pictures netpbm makes read as their
 // pixels say, the cell size given, and damaged or oversized pictures refused.
-#include "tests/formats_support.h"
+#include "tests/formats_simple_support.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

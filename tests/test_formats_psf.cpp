@@ -3,7 +3,7 @@
 // fonts read and checked against psfgettable's table and the raw glyph bytes,
 // and malformed files refused with a reason.
 #include "formats/gzip.h"
-#include "tests/formats_support.h"
+#include "tests/formats_simple_support.h"
 
 #include <gtest/gtest.h>
 

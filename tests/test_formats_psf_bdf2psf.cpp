@@ -1,6 +1,6 @@
 // Debian's bdf2psf, given our BDF and a symbol set of codes 32 to 127, makes a
 // console font whose glyphs equal those of our own PSF2 for every code.
-#include "tests/formats_support.h"
+#include "tests/formats_simple_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // every drawn pixel); yaff written by hand in each of the format's forms reads
 // as its labels, bearings and shifts say; what no cell holds is cut and noted;
 // malformed text is refused with its line.
-#include "tests/formats_support.h"
+#include "tests/formats_simple_support.h"
 
 #include <gtest/gtest.h>
 
