@@ -73,9 +73,10 @@ inline TEST_TRIP TEST_WRITE_READ(const char* format_name, const FONT& font, cons
 }
 
 // Every pixel either font's renderer draws, the other draws too, at the same place.
-inline void EXPECT_SAME_DRAWN(const FONT& a, const FONT& b, const std::string& what) {
+inline void EXPECT_SAME_DRAWN(const FONT& a, const FONT& b, const std::string& what, int first = FONT_FIRST,
+                              int last = FONT_LAST) {
   int differ = 0;
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++)
+  for (int c = first; c <= last; c++)
     for (int row = 0; row < 48; row++)
       for (int x = 0; x < 64; x++)
         if (GLYPH_DRAWN(a, c, x, row) != GLYPH_DRAWN(b, c, x, row) && differ++ < 5)

@@ -1,5 +1,6 @@
 // Debian's bdf2psf, given our BDF and a symbol set of codes 32 to 127, makes a
-// console font whose glyphs equal those of our own PSF2 for every code.
+// console font whose glyphs equal those of our own PSF2 for every code it
+// takes: 32 to 126 (it leaves out DEL, 127, as no printable character).
 #include "tests/formats_simple_support.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +58,12 @@ TEST(FormatsPsfBdf2psf, Bdf2psfMakesTheSameGlyphsFromOurBdf) {
     const TEST_TRIP ours = TEST_WRITE_READ("psf", font);
     ASSERT_EQ(ours.read_rv, 0) << ours.error;
     EXPECT_EQ(theirs.max_y, ours.back.max_y);
-    for (int code = FONT_FIRST; code <= FONT_LAST; code++) {
+    for (int code = FONT_FIRST; code < FONT_LAST; code++) {
       EXPECT_EQ(FONT_WIDTH(theirs, code), FONT_WIDTH(ours.back, code)) << code;
       EXPECT_EQ(FONT_HEIGHT(theirs, code), FONT_HEIGHT(ours.back, code)) << code;
     }
-    EXPECT_SAME_DRAWN(theirs, ours.back, "bdf2psf against our PSF2");
+    EXPECT_EQ(FONT_WIDTH(theirs, FONT_LAST), 0) << "bdf2psf took DEL after all: compare it too";
+    EXPECT_SAME_DRAWN(theirs, ours.back, "bdf2psf against our PSF2", FONT_FIRST, FONT_LAST - 1);
     EXPECT_SAME_DRAWN(font, ours.back, "our PSF2 against the font");
   }
 }
