@@ -191,7 +191,10 @@ int parse(PARSE& p) {
       } else {
         std::string value;
         for (size_t k = i; k < end; k++)
-          if (!blank(p.lines[k])) value += (value.empty() ? "" : "\n") + std::string(trim(p.lines[k]));
+          if (!blank(p.lines[k])) {
+            if (!value.empty()) value += '\n';
+            value += trim(p.lines[k]);
+          }
         for (string_view l : labels) p.properties.push_back({normal_key(l), value});
       }
       labels.clear();
