@@ -16,6 +16,7 @@ constexpr int PSF1_MODE512 = 0x01, PSF1_MODEHASTAB = 0x02, PSF1_MODESEQ = 0x04;
 constexpr uint32_t PSF2_HAS_UNICODE_TABLE = 1;
 constexpr int PSF2_HEADER_SIZE = 32;
 constexpr int PSF2_WRITTEN_GLYPHS = 256;
+constexpr size_t KBD_LARGEST_FONT_BYTES = 65536;  // what kbd's setfont and psf tools read
 
 using Bytes = std::span<const unsigned char>;
 
@@ -214,7 +215,12 @@ int PSF2_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
     if (g >= FONT_FIRST && g <= FONT_LAST) out.push_back(uint8_t(g));
     out.push_back(0xff);
   }
-  files->push_back({path, std::move(out), FIXED_CELL_NOTES(font, cell, "psf")});
+  std::vector<std::string> notes = FIXED_CELL_NOTES(font, cell, "psf");
+  if (out.size() > KBD_LARGEST_FONT_BYTES)
+    notes.push_back("psf: the font's " + std::to_string(cell.width_px) + " by " + std::to_string(cell.height_rows) +
+                    " cell makes a file of " + std::to_string(out.size()) + " bytes; kbd's setfont reads at most " +
+                    std::to_string(KBD_LARGEST_FONT_BYTES));
+  files->push_back({path, std::move(out), std::move(notes)});
   (void)options;
   (void)error;
   return 0;

@@ -102,9 +102,11 @@ TEST(FormatsPsf, WritesPsf2Of256GlyphsWithCodes32To127InTheirPlaces) {
   for (int x = 0; x < 64; x++)
     EXPECT_EQ((b[glyph33 + 47 * 8 + size_t(x / 8)] >> (7 - x % 8)) & 1, GLYPH_DRAWN(font, 33, x, 47) ? 1 : 0);
 
-  // kbd takes glyphs up to 32 pixels wide (a 64 by 48 one is "too big" for it).
+  // kbd reads console fonts of at most 64 KiB: this one is "too big" for it, and the note says so.
+  EXPECT_TRUE(TEST_NOTES_MENTION(t.files[0].notes, "kbd's setfont reads at most 65536")) << TEST_JOINED(t.files[0].notes);
   const TEST_TRIP small = TEST_WRITE_READ("psf", TEST_EDGE_FONT(15, 24, 3));
   ASSERT_EQ(small.write_rv, 0);
+  EXPECT_FALSE(TEST_NOTES_MENTION(small.files[0].notes, "kbd"));
   TempDir dir;
   const std::map<int, int> glyph_of = psfgettable(dir.path, small.files[0].bytes);
   EXPECT_EQ(glyph_of.size(), 95u);
