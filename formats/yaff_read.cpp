@@ -24,9 +24,28 @@ struct GLYPH {
   METRICS metrics;
 };
 
+// The text a line at a time, the next line seen before it is taken, so a
+// file of many short lines costs no memory per line.
+struct LINES {
+  string_view text;
+  size_t at = 0, number = 0;  // number: of the line peek shows, from 0
+  bool peek(string_view* line) const {
+    if (at >= text.size()) return false;
+    *line = text.substr(at, std::min(text.find('\n', at), text.size()) - at);
+    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+    return true;
+  }
+  void take() {
+    at = std::min(text.find('\n', at), text.size()) + 1;
+    number++;
+  }
+};
+
+constexpr size_t MAX_LABELS = 64;             // labels kept for one glyph
+constexpr size_t MAX_KEPT_PROPERTIES = 256;   // global properties kept besides the ones read here
+
 struct PARSE {
-  std::vector<string_view> lines;
-  size_t next = 0;
+  LINES in;
   std::vector<std::pair<std::string, std::string>> properties;  // global, keys normalised
   METRICS global;
   std::vector<GLYPH> kept;  // glyphs with a code from 32 to 127, first of each code
@@ -120,9 +139,25 @@ int apply_metric(PARSE& p, size_t line, METRICS& m, const std::string& key, stri
 
 bool raster_row(string_view s) { return !s.empty() && s.find_first_not_of(".@") == string_view::npos; }
 
+const std::string* property(const PARSE& p, const char* key) {
+  for (const auto& [k, v] : p.properties)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+// The first few hundred properties are kept for the font, and always the first
+// of each that the line is built from.
+void keep_property(PARSE& p, std::string key, std::string value) {
+  const bool used = key == "ascent" || key == "descent" || key == "pixel-size" || key == "name" || key == "family";
+  if (used ? property(p, key.c_str()) == nullptr : p.properties.size() < MAX_KEPT_PROPERTIES)
+    p.properties.push_back({std::move(key), std::move(value)});
+}
+
+bool in_block(string_view line) { return blank(line) || indented(line) || line[0] == '#'; }
+
 // The indented block after labels: a glyph (rows, then its properties) kept
 // when a label gives it a code from 32 to 127.
-int read_glyph(PARSE& p, const std::vector<string_view>& labels, size_t first, size_t end) {
+int read_glyph(PARSE& p, const std::vector<string_view>& labels) {
   GLYPH g;
   long unicode = -1, code = -1;
   for (string_view l : labels) {
@@ -132,40 +167,46 @@ int read_glyph(PARSE& p, const std::vector<string_view>& labels, size_t first, s
   }
   const long c = unicode >= 0 ? unicode : code;
   const bool keep = c >= FONT_FIRST && c <= FONT_LAST && !p.seen[c - FONT_FIRST];
+  const size_t first = p.in.number;
   if (++p.glyphs > FONT_MAX_GLYPHS)
     return fail(p, first, "more than " + std::to_string(FONT_MAX_GLYPHS) + " glyphs");
-  const string_view indent = p.lines[first].substr(0, p.lines[first].find_first_not_of(" \t"));
-  size_t i = first;
-  if (trim(p.lines[i]) == "-") {
-    i++;
+  string_view line;
+  p.in.peek(&line);
+  const string_view indent = line.substr(0, line.find_first_not_of(" \t"));
+  size_t rows = 0, cols = 0;
+  if (trim(line) == "-") {
+    p.in.take();
   } else {
-    for (; i < end && raster_row(trim(p.lines[i])); i++) {
-      const string_view row = trim(p.lines[i]);
-      if (p.lines[i].substr(0, indent.size()) != indent || p.lines[i].find_first_not_of(" \t") != indent.size())
-        return fail(p, i, "glyph rows not all indented alike");
-      if (!g.raster.empty() && row.size() != g.raster[0].size())
-        return fail(p, i, "ragged glyph rows: " + std::to_string(row.size()) + " pixels after rows of " +
-                              std::to_string(g.raster[0].size()));
-      g.raster.push_back(row);
+    for (; p.in.peek(&line) && indented(line) && raster_row(trim(line)); p.in.take(), rows++) {
+      const string_view row = trim(line);
+      if (line.substr(0, indent.size()) != indent || line.find_first_not_of(" \t") != indent.size())
+        return fail(p, p.in.number, "glyph rows not all indented alike");
+      if (rows == 0) cols = row.size();
+      if (row.size() != cols)
+        return fail(p, p.in.number, "ragged glyph rows: " + std::to_string(row.size()) + " pixels after rows of " +
+                                        std::to_string(cols));
+      if (keep && rows <= size_t(FONT_MAX_ROWS)) g.raster.push_back(row);
     }
   }
-  for (; i < end; i++) {
-    const string_view line = trim(p.lines[i]);
-    if (line.empty() || p.lines[i][0] == '#') continue;
-    const size_t colon = line.find(':');
+  for (; p.in.peek(&line) && in_block(line); p.in.take()) {
+    const string_view text = trim(line);
+    if (text.empty() || line[0] == '#') continue;
+    const size_t colon = text.find(':');
     if (colon == string_view::npos) {
       // A continuation of a multi-line glyph property sits deeper than the rows.
-      if (p.lines[i].find_first_not_of(" \t") > indent.size()) continue;
-      return fail(p, i, raster_row(line) ? "glyph rows after the glyph's properties" : "neither a glyph row nor a property");
+      if (line.find_first_not_of(" \t") > indent.size()) continue;
+      return fail(p, p.in.number,
+                  raster_row(text) ? "glyph rows after the glyph's properties" : "neither a glyph row nor a property");
     }
-    if (apply_metric(p, i, g.metrics, normal_key(line.substr(0, colon)), line.substr(colon + 1)) != 0) return -1;
+    if (apply_metric(p, p.in.number, g.metrics, normal_key(text.substr(0, colon)), text.substr(colon + 1)) != 0)
+      return -1;
   }
   if (!keep) return 0;
-  g.rows = int(g.raster.size());
-  g.cols = g.rows ? int(g.raster[0].size()) : 0;
-  if (g.rows > FONT_MAX_ROWS || g.cols > FONT_MAX_WIDTH)
-    return fail(p, first, "the glyph for code " + std::to_string(c) + " is " + std::to_string(g.cols) + " by " +
-                              std::to_string(g.rows) + " pixels; a character holds at most 64 by 48");
+  if (rows > size_t(FONT_MAX_ROWS) || cols > size_t(FONT_MAX_WIDTH))
+    return fail(p, first, "the glyph for code " + std::to_string(c) + " is " + std::to_string(cols) + " by " +
+                              std::to_string(rows) + " pixels; a character holds at most 64 by 48");
+  g.rows = int(rows);
+  g.cols = rows ? int(cols) : 0;
   g.code = int(c);
   p.seen[c - FONT_FIRST] = true;
   p.kept.push_back(std::move(g));
@@ -174,53 +215,45 @@ int read_glyph(PARSE& p, const std::vector<string_view>& labels, size_t first, s
 
 int parse(PARSE& p) {
   std::vector<string_view> labels;
-  for (size_t i = 0; i < p.lines.size();) {
-    const string_view line = p.lines[i];
+  string_view line;
+  while (p.in.peek(&line)) {
     if (blank(line) || line[0] == '#') {
-      i++;
+      p.in.take();
       continue;
     }
     if (indented(line)) {
       // An indented block: a glyph, or the value of a multi-line property.
-      size_t end = i;
-      while (end < p.lines.size() && (blank(p.lines[end]) || indented(p.lines[end]) || p.lines[end][0] == '#')) end++;
-      if (labels.empty()) return fail(p, i, "indented lines with no label or key before them");
+      if (labels.empty()) return fail(p, p.in.number, "indented lines with no label or key before them");
       const string_view head = trim(line);
       if (head == "-" || raster_row(head)) {
-        if (read_glyph(p, labels, i, end) != 0) return -1;
+        if (read_glyph(p, labels) != 0) return -1;
       } else {
         std::string value;
-        for (size_t k = i; k < end; k++)
-          if (!blank(p.lines[k])) {
-            if (!value.empty()) value += '\n';
-            value += trim(p.lines[k]);
-          }
-        for (string_view l : labels) p.properties.push_back({normal_key(l), value});
+        for (; p.in.peek(&line) && in_block(line); p.in.take()) {
+          if (blank(line) || line[0] == '#') continue;
+          if (!value.empty()) value += '\n';
+          value += trim(line);
+        }
+        keep_property(p, normal_key(labels.back()), std::move(value));
       }
       labels.clear();
-      i = end;
       continue;
     }
     const size_t colon = key_end(line);
-    if (colon == string_view::npos || colon == 0) return fail(p, i, "neither a property, a label nor a glyph row");
+    if (colon == string_view::npos || colon == 0)
+      return fail(p, p.in.number, "neither a property, a label nor a glyph row");
     const string_view value = trim(line.substr(colon + 1));
     if (value.empty()) {
-      labels.push_back(trim(line.substr(0, colon)));
+      if (labels.size() < MAX_LABELS) labels.push_back(trim(line.substr(0, colon)));
     } else {
       labels.clear();  // keys with empty values, as a property line follows
-      const std::string key = normal_key(line.substr(0, colon));
-      if (apply_metric(p, i, p.global, key, value) != 0) return -1;
-      p.properties.push_back({key, std::string(value)});
+      std::string key = normal_key(line.substr(0, colon));
+      if (apply_metric(p, p.in.number, p.global, key, value) != 0) return -1;
+      keep_property(p, std::move(key), std::string(value));
     }
-    i++;
+    p.in.take();
   }
   return 0;
-}
-
-const std::string* property(const PARSE& p, const char* key) {
-  for (const auto& [k, v] : p.properties)
-    if (k == key) return &v;
-  return nullptr;
 }
 
 // Ascent and descent from the properties, else from the glyphs' extents.
@@ -286,14 +319,7 @@ bool YAFF_SNIFF(std::span<const unsigned char> bytes) {
 int YAFF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
   PARSE p;
   p.error = error;
-  const string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    string_view line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    p.lines.push_back(line);
-    at = end + 1;
-  }
+  p.in.text = string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (parse(p) != 0) return -1;
   if (p.kept.empty()) {
     *error = "no glyph for any code from 32 to 127";
