@@ -20,6 +20,21 @@ int WINFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, st
 bool SFNT_SNIFF(std::span<const unsigned char>);
 int SFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
 int TTF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+// Read and written by hand (formats/psf.cpp, hex.cpp, yaff_*.cpp, png_sheet.cpp, bmfont_write.cpp).
+bool PSF_SNIFF(std::span<const unsigned char>);
+int PSF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int PSF2_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+bool HEX_SNIFF(std::span<const unsigned char>);
+int HEX_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int HEX_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+bool YAFF_SNIFF(std::span<const unsigned char>);
+int YAFF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int YAFF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+bool PNG_SHEET_SNIFF(std::span<const unsigned char>);
+int PNG_SHEET_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int PNG_SHEET_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*,
+                    std::string*);
+int BMFONT_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 
 namespace {
 
@@ -34,6 +49,14 @@ constexpr FORMAT TABLE[] = {
      false},
     {"ttf", ".ttf .otf .ttc", "TrueType/OpenType: read at --size pixels in monochrome; written as outlines that trace the pixels",
      SFNT_SNIFF, SFNT_READ, TTF_WRITE, true},
+    {"psf", ".psfu.gz .psf.gz .psfu .psf", "PSF1/PSF2 Linux console font (also gzipped); writes PSF2",
+     PSF_SNIFF, PSF_READ, PSF2_WRITE, false},
+    {"hex", ".hex", "GNU Unifont .hex; writes fonts up to 16 by 16", HEX_SNIFF, HEX_READ, HEX_WRITE, false},
+    {"yaff", ".yaff", "yaff, a plain-text bitmap font", YAFF_SNIFF, YAFF_READ, YAFF_WRITE, false},
+    {"png", ".png", "PNG sheet: 16 by 6 equal cells, codes 32 to 127", PNG_SHEET_SNIFF, PNG_SHEET_READ,
+     PNG_SHEET_WRITE, false},
+    {"bmfont", ".fnt", "AngelCode BMFont text .fnt and its PNG page; write only", nullptr, nullptr, BMFONT_WRITE,
+     false},
 };
 
 bool ends_with_nocase(std::string_view s, std::string_view tail) {
