@@ -14,8 +14,8 @@ PACKAGES = cmake g++ clang make pkg-config libsdl2-dev libx11-dev libpng-dev lib
            libbenchmark-dev libclang-rt-14-dev xvfb xauth xdotool netpbm fonttools fontconfig console-setup-linux \
            desktop-file-utils appstream man-db groff-base xfonts-utils xfonts-terminus fonts-dejavu-core pcf2bdf bdf2psf python3
 
-# Fonts and tools the format tests check against: Debian's console fonts, kbd's
-# psfgettable, GNU Unifont's .hex.
+# Tools and fonts the format tests check against: kbd's
+# psfgettable, GNU Unifont's .hex; time(1) for the benchmarks.
 PACKAGES += kbd unifont time
 
 .PHONY: all deps build program run install test bench fuzz screenshots clean

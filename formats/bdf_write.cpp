@@ -2,25 +2,16 @@
 // each glyph its height rows high with its bottom on the line bottom, as wide as
 // its width or as far as its last set pixel, whichever is more; advance = width.
 #include "formats/formats.h"
+#include "formats/glyph_fit.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// Columns a glyph's bitmap needs: its width, widened to the last ink the
-// renderer would draw from its stored bytes.
-int bitmap_width(const FONT& font, int code) {
-  const int width = FONT_WIDTH(font, code), height = FONT_HEIGHT(font, code);
-  int last = width;
-  for (int row = PXT_CELL_ROWS - height; row < PXT_CELL_ROWS; row++)
-    for (int x = FONT_DRAWN_WIDTH(width) - 1; x >= last; x--)
-      if (FONT_PIXEL(font, code, x, row)) {
-        last = x + 1;
-        break;
-      }
-  return std::max(last, 1);  // a zero-wide box is refused by some readers
-}
+// Columns a glyph's bitmap needs (see GLYPH_INK_WIDTH), at least one: a
+// zero-wide box is refused by some readers.
+int bitmap_width(const FONT& font, int code) { return std::max(GLYPH_INK_WIDTH(font, code), 1); }
 
 // Characters XLFD keeps out of a field.
 std::string xlfd_field(const std::string& s) {

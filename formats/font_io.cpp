@@ -1,6 +1,7 @@
 // The in-memory font to and from PXT bytes, and reading and writing font files
 // whole: bounded, never blocking on a FIFO or a device, gunzipped, detected.
 #include "formats/formats.h"
+#include "formats/glyph_fit.h"
 #include "formats/gzip.h"
 #include "screen/px.h"
 
@@ -12,12 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The drop the editor derives from 'A', kept within the font's height.
-int drop_of(const FONT& font) {
-  const int drop = PXT_BUFFER_DROP(font.buffer.data());
-  return drop >= font.max_y ? 0 : drop;  // a blank 'A' (or one with no ink in the line)
-}
 
 bool ends_with_nocase(std::string_view s, std::string_view tail) {
   if (tail.size() > s.size()) return false;
@@ -140,7 +135,7 @@ int FONT_FROM_PXT(std::span<const unsigned char> bytes, FONT* font, std::string*
   *font = FONT{};
   font->max_x = PXT_DECODE(bytes.data(), bytes.size(), font->buffer.data());
   font->max_y = bytes[1];
-  font->drop = drop_of(*font);
+  font->drop = FONT_DROP_FROM_A(*font);
   return 0;
 }
 

@@ -38,13 +38,8 @@ int GLYPH_INK_WIDTH(const FONT& font, int code) {
 }
 
 int FONT_DROP_FROM_A(const FONT& font) {
-  const int height = std::min(FONT_HEIGHT(font, 'A'), font.max_y);
-  for (int drop = 0; drop < height; drop++) {
-    const int row = PXT_CELL_ROWS - 1 - drop;
-    for (int x = 0; x < 64; x++)
-      if (FONT_PIXEL(font, 'A', x, row)) return drop;
-  }
-  return 0;
+  const int drop = PXT_BUFFER_DROP(font.buffer.data());
+  return drop >= font.max_y ? 0 : drop;  // a blank 'A' (or one with no ink in the line)
 }
 
 FIXED_CELL FIXED_CELL_OF(const FONT& font) {

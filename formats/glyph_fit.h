@@ -16,8 +16,8 @@ int GLYPH_INK_WIDTH(const FONT& font, int code);
 // its drawn width, and set.
 bool GLYPH_DRAWN(const FONT& font, int code, int x, int row);
 
-// The empty rows at the bottom of 'A' within the font's height, as the editor
-// derives the drop after a load; 0 when 'A' is blank there.
+// The empty rows at the bottom of 'A', as the editor derives the drop after a
+// load; 0 when that reaches the font's height (a blank 'A').
 int FONT_DROP_FROM_A(const FONT& font);
 
 // One cell for every glyph of a fixed-cell format: as wide as the widest
