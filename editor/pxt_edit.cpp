@@ -231,7 +231,9 @@ int MAIN(int argc, char** argv) {
     if (cnt >= 1) DO_HELP(x, y);
 
     PX_INTKEY(&key, &aux);
-    DO_KEY(key, buffer);  // the control keys; the next pass leaves them alone
+    // The control keys act at once (the next pass leaves them alone), but not
+    // in the pass that ends the run: that font is the one the exit asked for.
+    if (EXIT_FLAG != 1 && !PX_CLOSED()) DO_KEY(key, buffer);
     // A closed window (or SIGINT, SIGTERM) ends the run as the exit button does.
     if (EXIT_FLAG == 1 || PX_CLOSED()) key = ESC;
     if (key == ESC) break;

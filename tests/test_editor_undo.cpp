@@ -163,6 +163,24 @@ TEST(EditorUndo, KeysWithNothingToDoChangeNothing) {
   EXPECT_EQ(x.titles(), (std::vector<std::string>{TITLE, CHANGED, TITLE}));
 }
 
+// A control key read in the pass of the exit button comes after the run's end
+// was decided, as every key then does: the font written is the one exited with.
+TEST(EditorUndo, ControlKeysInThePassThatEndsTheRunDoNothing) {
+  const std::string exit_press = "click 110 380\n";  // no tick: the key comes at the same moment
+  EditRun ref;
+  run(ref, nullptr, "tick 3\n" + key("B") + key("ctrl+c") + key("A") + paint(3, 30) + exit_press + "tick 4\n");
+  ASSERT_EQ(ref.r.status, 0) << ref.r.err;
+  for (const char* k : {"ctrl+z", "ctrl+v"}) {
+    SCOPED_TRACE(k);
+    EditRun x;
+    run(x, nullptr,
+        "tick 3\n" + key("B") + key("ctrl+c") + key("A") + paint(3, 30) + exit_press + "key " + k + "\ntick 4\n");
+    ASSERT_EQ(x.r.status, 0) << x.r.err;
+    EXPECT_TRUE(x.out() == ref.out()) << "the font written is not the one exited with";
+    EXPECT_EQ(x.titles(), ref.titles());
+  }
+}
+
 // A step that changes nothing is none: undo then takes the step before it.
 TEST(EditorUndo, PressesThatChangeNothingAreNoSteps) {
   const std::string nothing = "click 10 10\ntick 2\n" +                         // off every region

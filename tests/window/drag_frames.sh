@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A paint drag in the real SDL2 window shows, frame by frame, what the script
-# display shows for the same input: the screen of the X server (Xvfb's XWD
-# file) is cut to the picture, reduced by the window's scale and compared
-# pixel for pixel, pointer included, with the script run's screenshots.
+# A paint drag and a marker drag in the real SDL2 window show, frame by frame,
+# what the script display shows for the same input: the screen of the X
+# server (Xvfb's XWD file) is cut to the picture, reduced by the window's scale
+# and compared pixel for pixel, pointer included, with the script run's
+# screenshots.
 # Run through with_xvfb.sh with WITH_XVFB_FBDIR set:
 #   drag_frames.sh PXT_EDIT PXT_EDIT.PXR
 set -u
@@ -18,7 +19,8 @@ done
 
 in_temp_dir drag_frames
 
-# The drag: press on one grid cell, move across cells on several rows, release.
+# The drags: press on one grid cell, move across cells on several rows, release;
+# then the maximum-width marker taken from its line and dropped further left.
 # Each step is "NAME X Y": rest (pointer only), down (press), move, up (release).
 steps=(
   "rest 400 100"
@@ -31,18 +33,28 @@ steps=(
   "move 600 70"
   "up 600 70"
   "rest 100 100"
+  # A marker drag points palette entry 15 at the marker's colour while it lasts:
+  # the pointer readout, far from every line drawn, changes colour with it.
+  "rest 617 400"
+  "down 617 400"
+  "move 540 400"
+  "move 500 400"
+  "up 500 400"
+  "rest 100 100"
 )
 
 # The script display: the same steps, a few ticks apart, a screenshot after each.
 {
   echo "tick 5"
+  n=0
   for s in "${steps[@]}"; do
     read -r what x y <<<"$s"
     echo "move $x $y"
     [ "$what" = down ] && echo "press"
     [ "$what" = up ] && echo "release"
     echo "tick 4"
-    echo "screenshot $what-$x-$y.png"
+    echo "screenshot shot-$n.png"  # by number: a step may come twice
+    n=$((n + 1))
   done
   echo "key esc"
 } > steps.txt
@@ -74,7 +86,7 @@ for s in "${steps[@]}"; do
   [ "$what" = up ] && xdotool mouseup 1
   sleep 0.4
   grab "window-$frame.ppm"
-  pngtopnm "$what-$x-$y.png" > "script-$frame.ppm"
+  pngtopnm "shot-$frame.png" > "script-$frame.ppm"
   same "window-$frame.ppm" "script-$frame.ppm" "frame $frame ($s)"
   frame=$((frame + 1))
 done
@@ -93,4 +105,4 @@ cmp -s top.ppm band.ppm || fail "the band above the letterboxed picture is not b
 xdotool key Escape
 finish window.pxt
 cmp -s window.pxt script.pxt || fail "the window run wrote another font than the script run"
-echo "ok   a paint drag's $frame frames in the real window, and one letterboxed, equal the script display's screenshots"
+echo "ok   a paint drag's and a marker drag's $frame frames in the real window, and one letterboxed, equal the script display's screenshots"
