@@ -103,14 +103,32 @@ TEST(SaveLinks, ALoopAndWhatIsNoFileAreRefusedWithTheReason) {
 }
 
 // A save killed between naming its temporary file and renaming it: the next
-// save sweeps it, while one a living save holds is left alone.
+// save sweeps it, while a user's own file of a like name is left alone.
 TEST(SaveCrash, LeftoversOfKilledSavesAreSweptAndLiveOnesKept) {
   TempDir d;
-  write_text(d / ".out.pxt.AbC123", "left by a killed save");
+  write_text(d / ".out.pxt.save-AbC123", "left by a killed save");
+  write_text(d / ".out.pxt.AbC123", "the user's own");
   write_text(d / ".out.pxt.toolong1", "not one of ours");
   write_text(d / "other", "x");
   ASSERT_EQ(PXT_WRITE_SAFELY((d / "out.pxt").c_str(), Bytes(50, 2), false), PXT_WRITE_OK);
-  EXPECT_EQ(names_in(d.path), (std::vector<std::string>{".out.pxt.toolong1", "other", "out.pxt"}));
+  EXPECT_EQ(names_in(d.path), (std::vector<std::string>{".out.pxt.AbC123", ".out.pxt.toolong1", "other", "out.pxt"}));
+}
+
+// The copy made before a hard-linked file is written in place takes a name no
+// file has: a user's own NAME.copy, or a link of that name, is never replaced.
+TEST(SaveLinks, TheCopyBeforeAnInPlaceWriteNeverReplacesAUsersFile) {
+  TempDir d;
+  write_text(d / "out.pxt", "old");
+  fs::create_hard_link(d / "out.pxt", d / "second.pxt");
+  write_text(d / "out.pxt.copy", "the user's own copy");
+  fs::create_symlink("elsewhere.pxt", d / "out.pxt.copy.1");
+  const Bytes font(700, 9);
+  ASSERT_EQ(PXT_WRITE_SAFELY((d / "out.pxt").c_str(), font, false), PXT_WRITE_OK);
+  EXPECT_EQ(read_file(d / "second.pxt"), font);
+  const std::string mine = "the user's own copy";
+  EXPECT_EQ(read_file(d / "out.pxt.copy"), Bytes(mine.begin(), mine.end()));
+  EXPECT_TRUE(fs::is_symlink(d / "out.pxt.copy.1"));
+  EXPECT_EQ(names_in(d.path), (std::vector<std::string>{"out.pxt", "out.pxt.copy", "out.pxt.copy.1", "second.pxt"}));
 }
 
 // runs runs of a process that saves in a loop, each killed after a random time:
