@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 #include "editor/editor.h"
@@ -116,6 +117,29 @@ TEST(EditorInputs, PipesAndDevicesAreRefusedWithoutWaiting) {
     if (c.status == 0) {
       EXPECT_EQ(read_file(d / "out.pxt"), FontFile(8, 47, 32, 24).bytes);
     }
+  }
+}
+
+// A screenshot named as a pipe nobody reads fails at once rather than hanging
+// the run; one named as a device that fails the write (a /dev/full) leaves the
+// device in place instead of removing it as a half-written picture.
+TEST(EditorInputs, AScreenshotToAPipeOrDeviceNeitherHangsNorRemovesIt) {
+  TempDir d;
+  ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+  const bool device = mknod((d / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+  const std::string script = std::string("screenshot fifo\n") + (device ? "screenshot full\n" : "") + "tick 3\nkey esc\n";
+  write_text(d / "script.txt", script);
+  const RunResult r = run_program(build_path("pxt_edit"), {"in.pxt", "out.pxt"}, d.path,
+                                  {"PXT_EDIT_PXR=" + build_path("PXT_EDIT.PXR").string(),
+                                   "PXT_EDIT_SCRIPT=" + (d / "script.txt").string()},
+                                  20);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("cannot write screenshot fifo"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_fifo(d / "fifo"));
+  EXPECT_TRUE(fs::exists(d / "out.pxt"));
+  if (device) {
+    EXPECT_NE(r.err.find("cannot write screenshot full"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_character_file(d / "full"));
   }
 }
 
