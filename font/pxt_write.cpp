@@ -264,6 +264,10 @@ struct Target {
 
 int check_target(const char* filename, bool must_be_new, Target& t) {
   if (filename == nullptr || *filename == '\0') return fail(PXT_WRITE_CREATE, ENOENT);
+  // A new file is never made through a link: one planted under the name (in a
+  // shared temporary folder, say) could point anywhere the writer may write.
+  struct stat ls {};
+  if (must_be_new && lstat(filename, &ls) == 0) return PXT_WRITE_EXISTS;
   if (!resolve_target(filename, t.path)) return fail(PXT_WRITE_CREATE, errno);
   t.exists = stat(t.path.c_str(), &t.st) == 0;
   if (t.exists && must_be_new) return PXT_WRITE_EXISTS;

@@ -102,6 +102,18 @@ TEST(SaveLinks, ALoopAndWhatIsNoFileAreRefusedWithTheReason) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// A file that must be new (a rescue) is never made through a link that stands
+// under its name, dangling or not: the link may have been planted to point
+// anywhere the writer can write.
+TEST(SaveLinks, ANewFileIsNeverMadeThroughALinkOfItsName) {
+  TempDir d;
+  fs::create_directory(d / "elsewhere");
+  fs::create_symlink(d / "elsewhere" / "planted.pxt", d / "out.pxt.rescue");
+  EXPECT_EQ(PXT_WRITE_SAFELY((d / "out.pxt.rescue").c_str(), Bytes(100, 4), true), PXT_WRITE_EXISTS);
+  EXPECT_FALSE(fs::exists(d / "elsewhere" / "planted.pxt"));
+  EXPECT_TRUE(fs::is_symlink(d / "out.pxt.rescue"));
+}
+
 // A save killed between naming its temporary file and renaming it: the next
 // save sweeps it, while a user's own file of a like name is left alone.
 TEST(SaveCrash, LeftoversOfKilledSavesAreSweptAndLiveOnesKept) {
