@@ -62,7 +62,7 @@ TEST(EditorSignals, QuitAndUserSignalsWriteTheRescueBeforeTheyEndTheRun) {
   const struct {
     const char* sig;
     int number;
-  } cases[] = {{"QUIT", SIGQUIT}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}};
+  } cases[] = {{"QUIT", SIGQUIT}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"XCPU", SIGXCPU}, {"ALRM", SIGALRM}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sig);
     TempDir d;
@@ -74,6 +74,15 @@ TEST(EditorSignals, QuitAndUserSignalsWriteTheRescueBeforeTheyEndTheRun) {
     EXPECT_EQ(read_file(d / "out.pxt.rescue.1"), blank_with_b().bytes);
     EXPECT_FALSE(fs::exists(d / "out.pxt"));
   }
+}
+
+// SIGPIPE (standard error a pipe whose reader went) does not end the run: the
+// editor goes on, and a later SIGTERM writes the font as always.
+TEST(EditorSignals, ABrokenPipeDoesNotEndTheRun) {
+  TempDir d;
+  const RunResult r = signalled(d.path, "PIPE $p; sleep 0.3; kill -TERM");
+  EXPECT_EQ(r.out, wrote_line("out.pxt") + "status 0\n");
+  EXPECT_EQ(read_file(d / "out.pxt"), blank_with_b().bytes);
 }
 
 // What is no regular file never makes the run wait: each case must end well
