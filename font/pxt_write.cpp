@@ -60,9 +60,11 @@ std::string folder_of(const std::string& path) {
 
 // The name of a temporary file for target without its six random letters:
 // .NAME.save- beside it. The tag tells ours from a user's own .NAME.abc123,
-// which the sweep of leftovers must never remove.
+// which the sweep of leftovers must never remove. A long NAME is cut, so the
+// temporary name fits wherever NAME itself does.
 std::string temp_stem(const std::string& target) {
-  return "." + target.substr(target.rfind('/') + 1) + ".save-";
+  constexpr size_t MOST_NAME = 200;  // of the 255 bytes a name may have
+  return "." + target.substr(target.rfind('/') + 1, MOST_NAME) + ".save-";
 }
 
 // Follows a chain of symbolic links to the name the font goes to, also when

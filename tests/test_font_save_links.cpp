@@ -114,6 +114,16 @@ TEST(SaveLinks, ANewFileIsNeverMadeThroughALinkOfItsName) {
   EXPECT_TRUE(fs::is_symlink(d / "out.pxt.rescue"));
 }
 
+// A name as long as a folder takes still saves, and is saved again over.
+TEST(SaveLinks, ANameOfTheLongestLengthSaves) {
+  TempDir d;
+  const fs::path target = d / (std::string(250, 'n') + ".pxt");
+  ASSERT_EQ(PXT_WRITE_SAFELY(target.c_str(), Bytes(30, 1), false), PXT_WRITE_OK);
+  ASSERT_EQ(PXT_WRITE_SAFELY(target.c_str(), Bytes(40, 2), false), PXT_WRITE_OK);
+  EXPECT_EQ(read_file(target), Bytes(40, 2));
+  EXPECT_EQ(names_in(d.path).size(), 1u);
+}
+
 // A save killed between naming its temporary file and renaming it: the next
 // save sweeps it, while a user's own file of a like name is left alone.
 TEST(SaveCrash, LeftoversOfKilledSavesAreSweptAndLiveOnesKept) {
