@@ -71,7 +71,15 @@ Places rescue_places(const char* output) {
   }
   Places p;
   struct stat st {};
-  if (stat(out.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) p.beside = out;
+  const bool beside = stat(out.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+  // An output name too long for ".rescue.99" (and a temporary file's ending) after
+  // it is cut, so the rescue can still be made.
+  constexpr size_t MOST_FILE = 200;
+  if (file.size() > MOST_FILE) {
+    file.resize(MOST_FILE);
+    out = (std::filesystem::path(out).parent_path() / file).string();
+  }
+  if (beside) p.beside = out;
   std::error_code ec;
   const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
   if (!ec) p.temp = (temp / file).string();

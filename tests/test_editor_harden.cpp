@@ -227,6 +227,20 @@ TEST_F(EditorRescueHarden, TheRescueIsNoLargerThanTheNormalSave) {
 
 // The rescue in-process: the normal layout, and the whole-cell one only when
 // the normal one would cut a character.
+// An output of the longest name a folder takes still gets its rescue, under
+// the name cut short.
+TEST(Rescue, AnOutputOfTheLongestNameStillGetsItsRescue) {
+  TempDir d;
+  std::vector<unsigned char> buffer(PXT_BUFFER_SIZE, 0);
+  INIT_BLANK(buffer.data());
+  std::string name;
+  const std::string file(251, 'n');
+  const std::string out = (d / (file + ".pxt")).string();
+  ASSERT_EQ(WRITE_RESCUE(out.c_str(), buffer.data(), &name), 0);
+  EXPECT_EQ(name, (d / file.substr(0, 200)).string() + ".rescue");
+  EXPECT_EQ(read_file(name), FontFile(8, 47, 32, 24).bytes);
+}
+
 TEST(Rescue, WholeCellsOnlyWhenTheNormalLayoutWouldCut) {
   TempDir d;
   std::vector<unsigned char> buffer(PXT_BUFFER_SIZE, 0);
