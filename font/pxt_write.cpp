@@ -242,6 +242,12 @@ int write_in_place(const std::string& target, const std::vector<unsigned char>& 
   }
   if (rv == PXT_WRITE_EXISTS) return fail(PXT_WRITE_CREATE, EEXIST);
   if (rv != PXT_WRITE_OK) return rv;
+  // The copy's name must be on disk before the old file is overwritten, or a
+  // power cut could leave neither.
+  if (const int dir = open(folder_of(copy).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    (void)fsync(dir);
+    close(dir);
+  }
   const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(PXT_WRITE_CREATE, errno);
   rv = write_all(fd, bytes);
