@@ -46,9 +46,15 @@ int fail(int rv, int err, const char* text = nullptr) {
 constexpr const char* NOT_REGULAR = "Not a regular file";
 constexpr int MOST_LINKS = 40;  // the system's own limit on a chain of links
 
+// The umask can only be read by setting it; signals wait meanwhile, so a rescue
+// written from a handler never gets the mask of 0 in between.
 mode_t default_mode() {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
   const mode_t mask = umask(0);
   umask(mask);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   return 0666 & ~mask;
 }
 
