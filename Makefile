@@ -51,7 +51,7 @@ run: program
 
 # Builds what is installed when needed, then installs under PREFIX (DESTDIR stages it).
 install: deps $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS) --target pxt_edit pxr pxt_library pxt_icons
+	cmake --build $(BUILD) -j $(JOBS) --target pxt_edit pxr pxt pxt_library pxt_icons
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 test: deps

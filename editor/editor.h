@@ -48,8 +48,9 @@ extern unsigned char* RESCUE_BUFFER;
 // temporary directory when the output's folder takes none or the output is no
 // regular file; 0 and the file's name in *name, or -1 when none could be made.
 int WRITE_RESCUE(const char* output, const unsigned char* buffer, std::string* name);
-// From now on SIGQUIT, SIGUSR1 and SIGUSR2 write RESCUE_BUFFER (as it stands,
-// the grid not folded back) to a rescue file for output before they end the run.
+// From now on SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU and
+// SIGPWR write RESCUE_BUFFER (as it stands, the grid not folded back) to a rescue
+// file for output before they end the run; SIGPIPE is ignored.
 void ARM_RESCUE_SIGNALS(const char* output);
 
 // pxt_init: start-up and the blank font

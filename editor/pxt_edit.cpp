@@ -73,7 +73,8 @@ constexpr const char* USAGE_TEXT =
     "them. The window's title names the output, with a * while edits are not yet\n"
     "written. Closing the window ends the run as the exit button does; so do\n"
     "SIGINT, SIGTERM and SIGHUP. SIGQUIT, SIGUSR1 and SIGUSR2 first keep the font\n"
-    "in OUTPUT.rescue.\n";
+    "in OUTPUT.rescue, as do SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU and SIGPWR;\n"
+    "SIGPIPE is ignored.\n";
 
 // The words on the command line after the options: at most the input and output names.
 struct CommandLine {

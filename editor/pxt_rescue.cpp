@@ -71,7 +71,15 @@ Places rescue_places(const char* output) {
   }
   Places p;
   struct stat st {};
-  if (stat(out.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) p.beside = out;
+  const bool beside = stat(out.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+  // An output name too long for ".rescue.99" (and a temporary file's ending) after
+  // it is cut, so the rescue can still be made.
+  constexpr size_t MOST_FILE = 200;
+  if (file.size() > MOST_FILE) {
+    file.resize(MOST_FILE);
+    out = (std::filesystem::path(out).parent_path() / file).string();
+  }
+  if (beside) p.beside = out;
   std::error_code ec;
   const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
   if (!ec) p.temp = (temp / file).string();
@@ -86,7 +94,18 @@ char temp_base[NAME_ROOM];
 char signal_name[NAME_ROOM];
 unsigned char signal_record[255 * 255];
 
-constexpr int RESCUE_SIGNALS[] = {SIGQUIT, SIGUSR1, SIGUSR2};
+// Every signal whose default ends the run without a save, but for the crashes
+// (a handler of ours could not trust the memory it would write) and SIGPIPE,
+// which is ignored: a closed standard error must not end the run mid-edit.
+struct RescueSignal {
+  int sig;
+  const char* ended;
+};
+constexpr RescueSignal RESCUE_SIGNALS[] = {
+    {SIGQUIT, "Ended by SIGQUIT\n"}, {SIGUSR1, "Ended by SIGUSR1\n"},     {SIGUSR2, "Ended by SIGUSR2\n"},
+    {SIGALRM, "Ended by SIGALRM\n"}, {SIGVTALRM, "Ended by SIGVTALRM\n"}, {SIGPROF, "Ended by SIGPROF\n"},
+    {SIGXCPU, "Ended by SIGXCPU\n"}, {SIGPWR, "Ended by SIGPWR\n"},
+};
 
 void say(const char* s) {
   size_t n = std::strlen(s);
@@ -146,7 +165,8 @@ bool signal_series(const char* base, const unsigned char* buffer, const PXT_LAYO
   return false;
 }
 
-// SIGQUIT, SIGUSR1, SIGUSR2 would end the run with every edit lost: the buffer
+// SIGQUIT, SIGUSR1, SIGUSR2 (and the others of the table, SIGXCPU of a CPU time
+// limit among them) would end the run with every edit lost: the buffer
 // goes to a rescue file first, as it stands. The grid cannot be folded back
 // here (the screen may be half drawn), so edits of the character on the grid
 // since its last fold-back are not in it. Then the signal ends the run as it
@@ -154,7 +174,8 @@ bool signal_series(const char* base, const unsigned char* buffer, const PXT_LAYO
 void on_rescue_signal(int sig) {
   const int saved_errno = errno;
   if (unsigned char* buffer = RESCUE_BUFFER) {
-    say(sig == SIGQUIT ? "Ended by SIGQUIT\n" : sig == SIGUSR1 ? "Ended by SIGUSR1\n" : "Ended by SIGUSR2\n");
+    for (const RescueSignal& r : RESCUE_SIGNALS)
+      if (r.sig == sig) say(r.ended);
     const PXT_LAYOUT layout = rescue_layout(buffer);
     if (signal_series(beside_base, buffer, layout) || signal_series(temp_base, buffer, layout)) {
       say("The font being edited was saved to ");
@@ -199,6 +220,7 @@ void ARM_RESCUE_SIGNALS(const char* output) {
   struct sigaction sa {};
   sa.sa_handler = on_rescue_signal;
   sigemptyset(&sa.sa_mask);
-  for (const int sig : RESCUE_SIGNALS) sigaddset(&sa.sa_mask, sig);  // one rescue at a time
-  for (const int sig : RESCUE_SIGNALS) sigaction(sig, &sa, nullptr);
+  for (const RescueSignal& r : RESCUE_SIGNALS) sigaddset(&sa.sa_mask, r.sig);  // one rescue at a time
+  for (const RescueSignal& r : RESCUE_SIGNALS) sigaction(r.sig, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a write to a closed pipe fails instead
 }

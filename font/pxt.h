@@ -99,9 +99,10 @@ enum {
 // renamed over the target, keeping an existing target's permission bits (a new
 // file gets 0666 & ~umask). A chain of links is followed to where it points,
 // also when it dangles; a loop is refused. A file with several names is written
-// in place after a complete copy NAME.copy was made beside it, so every name
-// sees the new font. must_be_new: never replace an existing file. On failure
-// the temporary file is gone and the previous file is as it was.
+// in place after a complete copy NAME.copy (or NAME.copy.N, when that name is
+// taken: nothing is replaced) was made beside it, so every name sees the new font.
+// must_be_new: never replace an existing file, nor write through a link of that
+// name. On failure the temporary file is gone and the previous file is as it was.
 int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& bytes, bool must_be_new);
 // PXT_WRITE_OK when a file could be written at filename now (a temporary one is
 // made and dropped beside it), else PXT_WRITE_CREATE.

@@ -46,9 +46,15 @@ int fail(int rv, int err, const char* text = nullptr) {
 constexpr const char* NOT_REGULAR = "Not a regular file";
 constexpr int MOST_LINKS = 40;  // the system's own limit on a chain of links
 
+// The umask can only be read by setting it; signals wait meanwhile, so a rescue
+// written from a handler never gets the mask of 0 in between.
 mode_t default_mode() {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
   const mode_t mask = umask(0);
   umask(mask);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
   return 0666 & ~mask;
 }
 
@@ -56,6 +62,15 @@ std::string folder_of(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name of a temporary file for target without its six random letters:
+// .NAME.save- beside it. The tag tells ours from a user's own .NAME.abc123,
+// which the sweep of leftovers must never remove. A long NAME is cut, so the
+// temporary name fits wherever NAME itself does.
+std::string temp_stem(const std::string& target) {
+  constexpr size_t MOST_NAME = 200;  // of the 255 bytes a name may have
+  return "." + target.substr(target.rfind('/') + 1, MOST_NAME) + ".save-";
 }
 
 // Follows a chain of symbolic links to the name the font goes to, also when
@@ -102,7 +117,7 @@ int write_all(int fd, const std::vector<unsigned char>& bytes) {
 }
 
 // A temporary file in folder dir: unnamed (O_TMPFILE) where the file system
-// allows, so a crash leaves nothing behind; else named .NAME.XXXXXX. It is
+// allows, so a crash leaves nothing behind; else named .NAME.save-XXXXXX. It is
 // locked while its writer lives, which tells a crashed save's leftover from a
 // save still running.
 struct Temp {
@@ -119,7 +134,7 @@ int open_temp(const std::string& target, mode_t mode, const struct stat* old, Te
   if (t.fd < 0) {
     // A file system without unnamed files: a named one, as before.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(PXT_WRITE_CREATE, errno);
-    t.name = dir + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
+    t.name = dir + "/" + temp_stem(target) + "XXXXXX";
     t.fd = mkostemp(t.name.data(), O_CLOEXEC);
     if (t.fd < 0) return fail(PXT_WRITE_CREATE, errno);
   }
@@ -138,7 +153,7 @@ void drop_temp(Temp& t) {
 // Gives an unnamed temporary file a name beside the target.
 int name_temp(const std::string& target, Temp& t) {
   const std::string proc = "/proc/self/fd/" + std::to_string(t.fd);
-  const std::string base = folder_of(target) + "/." + target.substr(target.rfind('/') + 1) + ".";
+  const std::string base = folder_of(target) + "/" + temp_stem(target);
   static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int tries = 0; tries < 100; tries++) {
     std::string name = base;
@@ -155,10 +170,10 @@ int name_temp(const std::string& target, Temp& t) {
 }
 
 // Leftovers of saves that were killed between naming their temporary file and
-// renaming it: .NAME.XXXXXX beside the target that no living save holds locked.
+// renaming it: .NAME.save-XXXXXX beside the target that no living save holds locked.
 void sweep_leftovers(const std::string& target) {
   const std::string dir = folder_of(target);
-  const std::string prefix = "." + target.substr(target.rfind('/') + 1) + ".";
+  const std::string prefix = temp_stem(target);
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return;
   while (const dirent* e = readdir(d)) {
@@ -219,15 +234,26 @@ int write_new(const std::string& target, const std::vector<unsigned char>& bytes
 }
 
 // A file with several names is written in place, so every name sees the new
-// font; a complete copy (NAME.copy) is made first, so a crash during the write
-// leaves either the old file or the copy, and it goes once the file is whole.
+// font; a complete copy is made first, so a crash during the write leaves either
+// the old file or the copy, and it goes once the file is whole. The copy takes
+// the first free name of NAME.copy, NAME.copy.1 .. NAME.copy.99 and is linked in
+// without replacing: a file the user keeps under such a name is never touched.
 int write_in_place(const std::string& target, const std::vector<unsigned char>& bytes, const struct stat& st) {
-  const std::string copy = target + ".copy";
-  struct stat cs {};
-  if (lstat(copy.c_str(), &cs) == 0 && (!S_ISREG(cs.st_mode) || cs.st_nlink != 1))
-    return fail(PXT_WRITE_CREATE, EEXIST);  // not a copy of ours: left alone
-  int rv = write_new(copy, bytes, true, st.st_mode & 07777, &st);
+  std::string copy;
+  int rv = PXT_WRITE_EXISTS;
+  for (int n = 0; n < 100 && rv == PXT_WRITE_EXISTS; n++) {
+    copy = target + ".copy";
+    if (n > 0) copy += "." + std::to_string(n);
+    rv = write_new(copy, bytes, false, st.st_mode & 07777, &st);
+  }
+  if (rv == PXT_WRITE_EXISTS) return fail(PXT_WRITE_CREATE, EEXIST);
   if (rv != PXT_WRITE_OK) return rv;
+  // The copy's name must be on disk before the old file is overwritten, or a
+  // power cut could leave neither.
+  if (const int dir = open(folder_of(copy).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    (void)fsync(dir);
+    close(dir);
+  }
   const int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(PXT_WRITE_CREATE, errno);
   rv = write_all(fd, bytes);
@@ -252,6 +278,10 @@ struct Target {
 
 int check_target(const char* filename, bool must_be_new, Target& t) {
   if (filename == nullptr || *filename == '\0') return fail(PXT_WRITE_CREATE, ENOENT);
+  // A new file is never made through a link: one planted under the name (in a
+  // shared temporary folder, say) could point anywhere the writer may write.
+  struct stat ls {};
+  if (must_be_new && lstat(filename, &ls) == 0) return PXT_WRITE_EXISTS;
   if (!resolve_target(filename, t.path)) return fail(PXT_WRITE_CREATE, errno);
   t.exists = stat(t.path.c_str(), &t.st) == 0;
   if (t.exists && must_be_new) return PXT_WRITE_EXISTS;

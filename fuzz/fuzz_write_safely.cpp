@@ -66,14 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool existed = fs::is_regular_file(lands, ec);
   const int rv = PXT_WRITE_SAFELY(target.c_str(), bytes, must_be_new);
   const bool refusable = setup == LOOP || setup == FOLDER || setup == PIPE;
+  // A new file is never made through anything standing under its name, a link included.
+  const bool taken = must_be_new && setup != NOTHING;
   if (rv == PXT_WRITE_OK) {
-    if (refusable || (must_be_new && existed)) __builtin_trap();
+    if (refusable || taken) __builtin_trap();
     if (contents(lands) != bytes) __builtin_trap();
     if (setup == TWO_NAMES && contents(other) != bytes) __builtin_trap();
     const bool linked = setup == LINK || setup == DANGLING || setup == LINK_CHAIN;
     if (linked != fs::is_symlink(target, ec)) __builtin_trap();
   } else {
-    if (!refusable && !(must_be_new && existed)) __builtin_trap();
+    if (!refusable && !taken) __builtin_trap();
     if (existed && contents(lands) != old) __builtin_trap();
   }
   // Nothing but what was set up (and the file it made) is left in the folder.

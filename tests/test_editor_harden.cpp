@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <vector>
 
 #include "editor/editor.h"
@@ -61,7 +62,7 @@ TEST(EditorSignals, QuitAndUserSignalsWriteTheRescueBeforeTheyEndTheRun) {
   const struct {
     const char* sig;
     int number;
-  } cases[] = {{"QUIT", SIGQUIT}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}};
+  } cases[] = {{"QUIT", SIGQUIT}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"XCPU", SIGXCPU}, {"ALRM", SIGALRM}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sig);
     TempDir d;
@@ -73,6 +74,15 @@ TEST(EditorSignals, QuitAndUserSignalsWriteTheRescueBeforeTheyEndTheRun) {
     EXPECT_EQ(read_file(d / "out.pxt.rescue.1"), blank_with_b().bytes);
     EXPECT_FALSE(fs::exists(d / "out.pxt"));
   }
+}
+
+// SIGPIPE (standard error a pipe whose reader went) does not end the run: the
+// editor goes on, and a later SIGTERM writes the font as always.
+TEST(EditorSignals, ABrokenPipeDoesNotEndTheRun) {
+  TempDir d;
+  const RunResult r = signalled(d.path, "PIPE $p; sleep 0.3; kill -TERM");
+  EXPECT_EQ(r.out, wrote_line("out.pxt") + "status 0\n");
+  EXPECT_EQ(read_file(d / "out.pxt"), blank_with_b().bytes);
 }
 
 // What is no regular file never makes the run wait: each case must end well
@@ -116,6 +126,29 @@ TEST(EditorInputs, PipesAndDevicesAreRefusedWithoutWaiting) {
     if (c.status == 0) {
       EXPECT_EQ(read_file(d / "out.pxt"), FontFile(8, 47, 32, 24).bytes);
     }
+  }
+}
+
+// A screenshot named as a pipe nobody reads fails at once rather than hanging
+// the run; one named as a device that fails the write (a /dev/full) leaves the
+// device in place instead of removing it as a half-written picture.
+TEST(EditorInputs, AScreenshotToAPipeOrDeviceNeitherHangsNorRemovesIt) {
+  TempDir d;
+  ASSERT_EQ(mkfifo((d / "fifo").c_str(), 0600), 0);
+  const bool device = mknod((d / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0;
+  const std::string script = std::string("screenshot fifo\n") + (device ? "screenshot full\n" : "") + "tick 3\nkey esc\n";
+  write_text(d / "script.txt", script);
+  const RunResult r = run_program(build_path("pxt_edit"), {"in.pxt", "out.pxt"}, d.path,
+                                  {"PXT_EDIT_PXR=" + build_path("PXT_EDIT.PXR").string(),
+                                   "PXT_EDIT_SCRIPT=" + (d / "script.txt").string()},
+                                  20);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("cannot write screenshot fifo"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_fifo(d / "fifo"));
+  EXPECT_TRUE(fs::exists(d / "out.pxt"));
+  if (device) {
+    EXPECT_NE(r.err.find("cannot write screenshot full"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_character_file(d / "full"));
   }
 }
 
@@ -194,6 +227,20 @@ TEST_F(EditorRescueHarden, TheRescueIsNoLargerThanTheNormalSave) {
 
 // The rescue in-process: the normal layout, and the whole-cell one only when
 // the normal one would cut a character.
+// An output of the longest name a folder takes still gets its rescue, under
+// the name cut short.
+TEST(Rescue, AnOutputOfTheLongestNameStillGetsItsRescue) {
+  TempDir d;
+  std::vector<unsigned char> buffer(PXT_BUFFER_SIZE, 0);
+  INIT_BLANK(buffer.data());
+  std::string name;
+  const std::string file(251, 'n');
+  const std::string out = (d / (file + ".pxt")).string();
+  ASSERT_EQ(WRITE_RESCUE(out.c_str(), buffer.data(), &name), 0);
+  EXPECT_EQ(name, (d / file.substr(0, 200)).string() + ".rescue");
+  EXPECT_EQ(read_file(name), FontFile(8, 47, 32, 24).bytes);
+}
+
 TEST(Rescue, WholeCellsOnlyWhenTheNormalLayoutWouldCut) {
   TempDir d;
   std::vector<unsigned char> buffer(PXT_BUFFER_SIZE, 0);

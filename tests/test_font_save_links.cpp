@@ -102,15 +102,55 @@ TEST(SaveLinks, ALoopAndWhatIsNoFileAreRefusedWithTheReason) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// A file that must be new (a rescue) is never made through a link that stands
+// under its name, dangling or not: the link may have been planted to point
+// anywhere the writer can write.
+TEST(SaveLinks, ANewFileIsNeverMadeThroughALinkOfItsName) {
+  TempDir d;
+  fs::create_directory(d / "elsewhere");
+  fs::create_symlink(d / "elsewhere" / "planted.pxt", d / "out.pxt.rescue");
+  EXPECT_EQ(PXT_WRITE_SAFELY((d / "out.pxt.rescue").c_str(), Bytes(100, 4), true), PXT_WRITE_EXISTS);
+  EXPECT_FALSE(fs::exists(d / "elsewhere" / "planted.pxt"));
+  EXPECT_TRUE(fs::is_symlink(d / "out.pxt.rescue"));
+}
+
+// A name as long as a folder takes still saves, and is saved again over.
+TEST(SaveLinks, ANameOfTheLongestLengthSaves) {
+  TempDir d;
+  const fs::path target = d / (std::string(250, 'n') + ".pxt");
+  ASSERT_EQ(PXT_WRITE_SAFELY(target.c_str(), Bytes(30, 1), false), PXT_WRITE_OK);
+  ASSERT_EQ(PXT_WRITE_SAFELY(target.c_str(), Bytes(40, 2), false), PXT_WRITE_OK);
+  EXPECT_EQ(read_file(target), Bytes(40, 2));
+  EXPECT_EQ(names_in(d.path).size(), 1u);
+}
+
 // A save killed between naming its temporary file and renaming it: the next
-// save sweeps it, while one a living save holds is left alone.
+// save sweeps it, while a user's own file of a like name is left alone.
 TEST(SaveCrash, LeftoversOfKilledSavesAreSweptAndLiveOnesKept) {
   TempDir d;
-  write_text(d / ".out.pxt.AbC123", "left by a killed save");
+  write_text(d / ".out.pxt.save-AbC123", "left by a killed save");
+  write_text(d / ".out.pxt.AbC123", "the user's own");
   write_text(d / ".out.pxt.toolong1", "not one of ours");
   write_text(d / "other", "x");
   ASSERT_EQ(PXT_WRITE_SAFELY((d / "out.pxt").c_str(), Bytes(50, 2), false), PXT_WRITE_OK);
-  EXPECT_EQ(names_in(d.path), (std::vector<std::string>{".out.pxt.toolong1", "other", "out.pxt"}));
+  EXPECT_EQ(names_in(d.path), (std::vector<std::string>{".out.pxt.AbC123", ".out.pxt.toolong1", "other", "out.pxt"}));
+}
+
+// The copy made before a hard-linked file is written in place takes a name no
+// file has: a user's own NAME.copy, or a link of that name, is never replaced.
+TEST(SaveLinks, TheCopyBeforeAnInPlaceWriteNeverReplacesAUsersFile) {
+  TempDir d;
+  write_text(d / "out.pxt", "old");
+  fs::create_hard_link(d / "out.pxt", d / "second.pxt");
+  write_text(d / "out.pxt.copy", "the user's own copy");
+  fs::create_symlink("elsewhere.pxt", d / "out.pxt.copy.1");
+  const Bytes font(700, 9);
+  ASSERT_EQ(PXT_WRITE_SAFELY((d / "out.pxt").c_str(), font, false), PXT_WRITE_OK);
+  EXPECT_EQ(read_file(d / "second.pxt"), font);
+  const std::string mine = "the user's own copy";
+  EXPECT_EQ(read_file(d / "out.pxt.copy"), Bytes(mine.begin(), mine.end()));
+  EXPECT_TRUE(fs::is_symlink(d / "out.pxt.copy.1"));
+  EXPECT_EQ(names_in(d.path), (std::vector<std::string>{"out.pxt", "out.pxt.copy", "out.pxt.copy.1", "second.pxt"}));
 }
 
 // runs runs of a process that saves in a loop, each killed after a random time:

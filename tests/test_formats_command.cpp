@@ -184,6 +184,16 @@ TEST(PxtCommand, InfoReportsTheFontAndWhatTheEditorWouldRefuse) {
   EXPECT_NE(r.out.find("problem: short.pxt: File size mismatch in load_pxt"), std::string::npos) << r.out;
 }
 
+// A picture that cannot be written says why, as the editor's save does.
+TEST(PxtCommand, APictureThatCannotBeWrittenSaysWhy) {
+  TempDir dir;
+  std::string error;
+  ASSERT_EQ(FONT_WRITE((dir / "f.pxt").c_str(), nullptr, edge_font(), FORMAT_OPTIONS{}, &error), 0) << error;
+  const RunResult r = run_pxt(dir.path, {"render", "f.pxt", "A", "-o", "no/such/t.png"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("no/such/t.png: cannot be written: No such file or directory"), std::string::npos) << r.err;
+}
+
 TEST(PxtCommand, RenderDrawsWithTheEditorsRendererColourEscapesAndLines) {
   TempDir dir;
   const FONT f = edge_font();

@@ -2,8 +2,13 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,10 +67,25 @@ int px_write_png(const char* path, std::span<const uint8_t> indices, int width, 
   if (!path) return -1;
   const std::vector<uint8_t> bytes = px_encode_png(indices, width, height, palette);
   if (bytes.empty()) return -1;
-  FILE* f = std::fopen(path, "wb");
-  if (!f) return -1;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::remove(path);
+  // Opened without blocking, so a pipe that nobody reads fails at once instead
+  // of hanging the run; one that is read is then written as before.
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st {};
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  const int write_errno = done == bytes.size() ? 0 : errno;
+  bool ok = done == bytes.size();
+  ok = close(fd) == 0 && ok;
+  // A half-written picture is removed; a device or a pipe never is.
+  if (!ok && regular) unlink(path);
+  if (write_errno != 0) errno = write_errno;
   return ok ? 0 : -1;
 }

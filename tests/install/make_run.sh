@@ -43,4 +43,12 @@ grep -q '^cd ' <<<"$plan" && fail "make run changes folder"
 plan="$(mk -n -f "$source/Makefile" install BUILD="$build" PREFIX=/opt/x 2>&1)"
 grep -A1 '^cmake --build' <<<"$plan" | grep -q "^cmake --install $build --prefix /opt/x\$" ||
   fail "make install does not build before installing: $plan"
+# Every program the install rules put in bin/ is among what it builds first,
+# else a tree built only by make run fails in cmake --install.
+built=" $(grep '^cmake --build' <<<"$plan" | sed 's/.*--target //') "
+for cmakelists in "$source"/CMakeLists.txt "$source"/*/CMakeLists.txt; do
+  for target in $(sed -n 's/^ *install(TARGETS \([A-Za-z0-9_]*\).*/\1/p' "$cmakelists"); do
+    [[ "$built" == *" $target "* ]] || fail "make install does not build $target, which it installs"
+  done
+done
 echo "ok   make run ARGS= edits and writes the names in the folder make runs in; make run and install build what they need"

@@ -38,7 +38,7 @@ int write_picture(const Picture& p, int scale, const std::string& path) {
     for (int x = 0; x < w; x++) scaled[size_t(y) * w + x] = p.index[size_t(y / scale) * p.width + x / scale];
   const std::vector<uint8_t> png = px_encode_png(scaled, w, h, STANDARD);
   if (png.empty()) return fail(path + ": the picture cannot be encoded");
-  if (PXT_WRITE_SAFELY(path.c_str(), png, false) != PXT_WRITE_OK) return fail(path + ": cannot be written");
+  if (PXT_WRITE_SAFELY(path.c_str(), png, false) != PXT_WRITE_OK) return fail(path + ": cannot be written: " + PXT_WRITE_REASON());
   return OK;
 }
 
