@@ -224,13 +224,15 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   if (choose_size(face.face, k, options.size_px, error) != 0) return -1;
   int ascent = 0, descent = 0;
   line_of(face.face, k, &ascent, &descent);
-  if (ascent < 0 || descent < 0 || ascent + descent < 1) {
+  // In long: a BDF may claim an ascent and a descent near INT_MAX each.
+  const long line = long(ascent) + long(descent);
+  if (ascent < 0 || descent < 0 || line < 1) {
     *error = "its ascent " + std::to_string(ascent) + " and descent " + std::to_string(descent) +
              " give no line to stand on";
     return -1;
   }
-  if (ascent + descent > FONT_MAX_ROWS) {
-    *error = "its line is " + std::to_string(ascent + descent) + " rows high (ascent " + std::to_string(ascent) +
+  if (line > FONT_MAX_ROWS) {
+    *error = "its line is " + std::to_string(line) + " rows high (ascent " + std::to_string(ascent) +
              ", descent " + std::to_string(descent) + "), more than the 48 a PXT font holds";
     return -1;
   }
