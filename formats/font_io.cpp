@@ -106,6 +106,10 @@ const char* write_failure(int rv) {
 
 }  // namespace
 
+int FONT_FILE_BYTES(const char* path, std::vector<unsigned char>* bytes, std::string* reason) {
+  return read_font_bytes(path ? path : "", bytes, reason);
+}
+
 const char* FONT_CHECK(const FONT& font) {
   static char text[120];
   if (font.buffer.size() != size_t(PXT_BUFFER_SIZE)) return "the font's buffer has the wrong size";

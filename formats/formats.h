@@ -107,6 +107,9 @@ const char* FONT_CHECK(const FONT& font);
 // format unless one is forced, and reads it. 0, or -1 with "NAME: reason".
 int FONT_READ(const char* path, const FORMAT* forced, const FORMAT_OPTIONS& options,
               FONT* font, const FORMAT** found, std::string* error);
+// The bytes of a font file as FONT_READ reads them: the whole regular file,
+// bounded, gunzipped when it is gzip. 0, or -1 with the reason (no name).
+int FONT_FILE_BYTES(const char* path, std::vector<unsigned char>* bytes, std::string* reason);
 // Writes a font in the format forced or named by the path's extension, every
 // file through PXT_WRITE_SAFELY. A path ending in .gz gzips the format the rest
 // names: the writer is given the path without .gz and its file for that path is

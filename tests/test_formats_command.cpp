@@ -118,6 +118,7 @@ TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
   const std::string good = bdf(7, 1, GOOD_A);
   write_text(dir / "truncated.bdf", good.substr(0, good.size() / 2));
   write_text(dir / "tall.bdf", bdf(40, 20, GOOD_A));
+  write_text(dir / "giant.bdf", bdf(2147483647, 2147483647, GOOD_A));
   write_text(dir / "wide.bdf",
              bdf(7, 1, "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 70 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n"));
   write_text(dir / "huge.bdf", bdf(7, 1,
@@ -143,6 +144,7 @@ TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
       {"malformed.bdf", "FreeType cannot read it as a BDF font (truncated or malformed)"},
       {"huge.bdf", "FreeType cannot read it as a BDF font"},
       {"tall.bdf", "its line is 60 rows high (ascent 40, descent 20), more than the 48 a PXT font holds"},
+      {"giant.bdf", "its line is 4294967294 rows high (ascent 2147483647, descent 2147483647)"},
       {"wide.bdf", "character 65 'A' is 70 pixels wide, more than the 64 a PXT character holds"},
       {"many.bdf", "glyphs, more than the 65536 a font file may have"},
       {"bomb.pxt.gz", "gzip: decompresses to more than 128 MiB"},
@@ -182,6 +184,23 @@ TEST(PxtCommand, InfoReportsTheFontAndWhatTheEditorWouldRefuse) {
   r = run_pxt(dir.path, {"info", "short.pxt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("problem: short.pxt: File size mismatch in load_pxt"), std::string::npos) << r.out;
+}
+
+TEST(PxtCommand, InfoListsEveryProblemOfAPxtFileNotOnlyTheFirst) {
+  TempDir dir;
+  std::vector<uint8_t> bytes = read_file(source_path("tests/fixtures/varied.pxt"));
+  bytes[2 + 1] = 70;        // '!' 70 pixels wide
+  bytes[2 + 96 + 8] = 60;   // '(' 60 rows high
+  bytes.pop_back();         // and the file one byte short
+  write_file(dir / "bad.pxt", bytes);
+  const RunResult r = run_pxt(dir.path, {"info", "bad.pxt"});
+  EXPECT_EQ(r.status, 1);
+  for (const char* problem : {"problem: bad.pxt: Character 33 is 70 pixels wide, more than 64",
+                              "problem: bad.pxt: Character 40 is 60 rows high, more than 48",
+                              "problem: bad.pxt: File size mismatch in load_pxt"})
+    EXPECT_NE(r.out.find(problem), std::string::npos) << problem << " in\n" << r.out;
+  // Each said once.
+  EXPECT_EQ(r.out.find("Character 33"), r.out.rfind("Character 33")) << r.out;
 }
 
 TEST(PxtCommand, RenderDrawsWithTheEditorsRendererColourEscapesAndLines) {
