@@ -95,6 +95,12 @@ std::string without_gz(std::string_view path) {
   return std::string(ends_with_nocase(path, ".gz") ? path.substr(0, path.size() - 3) : path);
 }
 
+// Whether two names are one existing file (a link, another spelling).
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 const char* write_failure(int rv) {
   switch (rv) {
     case PXT_WRITE_HEADER:
@@ -230,6 +236,10 @@ int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font, const F
     struct stat st {};
     if (stat(file.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
       *error = file.path + ": exists and is not a regular file";
+      return -1;
+    }
+    if (!options.input.empty() && same_file(file.path, options.input)) {
+      *error = file.path + ": is the input file; the input is never written";
       return -1;
     }
   }

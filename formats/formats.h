@@ -56,6 +56,8 @@ struct FORMAT_OPTIONS {
   int size_px = 0;                // pixel size for a scalable face (0: none given)
   int cell_w = 0, cell_h = 0;     // PNG sheet cell in pixels (0: from the picture)
   std::string name;               // family name for the writers that carry one
+  std::string input;              // the file the font was read from: never written, and
+                                  // TrueType's family name when neither --name nor the font gives one
 };
 
 // A writer's output: one or more files (BMFont writes its .fnt and its PNG page).
@@ -114,7 +116,8 @@ int FONT_FILE_BYTES(const char* path, std::vector<unsigned char>* bytes, std::st
 // file through PXT_WRITE_SAFELY. A path ending in .gz gzips the format the rest
 // names: the writer is given the path without .gz and its file for that path is
 // compressed (BMFont's PNG page is not). An existing output that is not a
-// regular file (or a link to one) is refused. 0, or -1 with "NAME: reason".
+// regular file (or a link to one) is refused, and so is every file that is
+// options.input (BMFont's page may be named like it). 0, or -1 with "NAME: reason".
 // The writers' notes, when wanted, go to *notes.
 int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font,
                const FORMAT_OPTIONS& options, std::string* error,

@@ -94,6 +94,8 @@ TEST(PxtCommand, OutputsThatAreNotRegularFilesAreRefusedAndTheInputIsNeverWritte
       {{"sheet", "in.pxt", "-o", "folder.bdf"}, "folder.bdf: exists and is not a regular file"},
       {{"convert", "in.pxt", "in.pxt"}, "in.pxt: is the input file"},
       {{"convert", "in.pxt", "link.pxt"}, "link.pxt: is the input file"},
+      {{"render", "in.pxt", "A", "-o", "in.pxt"}, "in.pxt: is the input file"},
+      {{"sheet", "in.pxt", "-o", "link.pxt"}, "link.pxt: is the input file"},
       {{"convert", "in.pxt", "out.xyz"}, "out.xyz: no format to write is known by this name"},
   };
   for (const Case& c : cases) {
@@ -111,6 +113,28 @@ TEST(PxtCommand, OutputsThatAreNotRegularFilesAreRefusedAndTheInputIsNeverWritte
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_TRUE(fs::is_symlink(dir / "to_real.bdf"));
   EXPECT_EQ(text_of(dir / "real.bdf").rfind("STARTFONT 2.1\n", 0), 0u);
+}
+
+TEST(PxtCommand, AWriterFileBesideTheOutputNeverOverwritesTheInput) {
+  TempDir dir;
+  // A PNG sheet named as BMFont names the page of sheet.fnt.
+  std::string error;
+  ASSERT_EQ(FONT_WRITE((dir / "sheet_0.png").c_str(), nullptr, edge_font(), FORMAT_OPTIONS{}, &error), 0) << error;
+  const std::vector<uint8_t> before = read_file(dir / "sheet_0.png");
+  const RunResult r = run_pxt(dir.path, {"convert", "sheet_0.png", "sheet.fnt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("sheet_0.png: is the input file; the input is never written"), std::string::npos) << r.err;
+  EXPECT_TRUE(read_file(dir / "sheet_0.png") == before);
+  EXPECT_FALSE(fs::exists(dir / "sheet.fnt"));
+}
+
+TEST(PxtCommand, TrueTypeFamilyComesFromTheInputsNameWhenNeitherOptionNorFontGivesOne) {
+  TempDir dir;
+  write_file(dir / "Tiny Pixels.pxt.gz", GZ_DEFLATE(read_file(source_path("tests/fixtures/varied.pxt"))));
+  const RunResult r = run_pxt(dir.path, {"convert", "Tiny Pixels.pxt.gz", "out.ttf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const RunResult scan = run_program("/usr/bin/fc-scan", {"--format", "%{family}", "out.ttf"}, dir.path);
+  EXPECT_EQ(scan.out, "Tiny Pixels") << scan.err;
 }
 
 TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace pxt_tool {
 namespace {
@@ -136,6 +137,11 @@ int set_option(Options* o, std::string_view opt, std::string_view value) {
 int fail(const std::string& message) {
   std::fprintf(stderr, "pxt: %s\n", message.c_str());
   return FAILED;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int read_font(const std::string& path, const Options& o, FONT* font, const FORMAT** found) {

@@ -96,7 +96,7 @@ int render(const Options& o) {
     for (int y = 0; y < line_h; y++)
       std::copy_n(strips[k].begin() + long(y) * SCREEN_W, width,
                   out.index.begin() + (long(k) * line_h + y) * width);
-  return write_picture(out, o.scale, o.out);
+  return write_picture(out, o.scale, o.out, path);
 }
 
 }  // namespace pxt_tool
