@@ -281,6 +281,14 @@ int FONT_IMPORT(const char* path, FONT* font, std::string* error) {
       *error = std::string(path) + ": " + problem;
       return -1;
     }
+    // The editor takes the font as its PXT bytes: what their records cut is listed too.
+    std::string warning;
+    FONT_TO_PXT(*font, &warning);
+    for (size_t start = 0; start < warning.size();) {
+      const size_t end = std::min(warning.find('\n', start), warning.size());
+      font->notes.push_back(warning.substr(start, end - start));
+      start = end + 1;
+    }
     return 1;
   }
   return 0;

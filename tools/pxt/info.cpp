@@ -104,6 +104,11 @@ int info(const Options& o) {
   std::string warning;
   const std::vector<unsigned char> bytes = FONT_TO_PXT(font, &warning);
   const char* problem = bytes.empty() ? "no rows to write" : PXT_CHECK(bytes.data(), bytes.size());
+  for (size_t start = 0; !bytes.empty() && start < warning.size();) {
+    const size_t end = std::min(warning.find('\n', start), warning.size());
+    std::printf("cut:     %s\n", warning.substr(start, end - start).c_str());
+    start = end + 1;
+  }
   if (!has_ink(font, 'A')) std::printf("problem: 'A' is blank, so the editor's drop comes out as 48 or more\n");
   if (problem) {
     std::printf("problem: %s", problem);
