@@ -101,6 +101,19 @@ TEST(FormatsBdf, HeaderCarriesTheLineAndTheProperties) {
     EXPECT_NE(text.find(want), std::string::npos) << want;
 }
 
+TEST(FormatsBdf, ALongNameKeepsTheHeaderWhole) {
+  TempDir dir;
+  FORMAT_OPTIONS o;
+  o.name = std::string(300, 'N');
+  std::string error;
+  ASSERT_EQ(FONT_WRITE((dir / "font.bdf").c_str(), nullptr, fixture_varied(), o, &error), 0) << error;
+  const RunResult r = run_program("/usr/bin/bdftopcf", {"-o", "font.pcf", "font.bdf"}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  FONT back;
+  ASSERT_EQ(FONT_READ((dir / "font.bdf").c_str(), nullptr, FORMAT_OPTIONS{}, &back, nullptr, &error), 0) << error;
+  EXPECT_EQ(back.name, o.name);
+}
+
 TEST(FormatsBdf, GzNameGzipsTheBdfAndItReadsBack) {
   TempDir dir;
   const FONT src = fixture_varied();
