@@ -155,6 +155,11 @@ TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
   for (int i = 0; i < 100000; i++)
     many += "STARTCHAR g\nENCODING " + std::to_string(i) + "\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n";
   write_text(dir / "many.bdf", bdf(7, 1, many, "", 100000));
+  // 3,000 boxes of 4000 by 131 pixels and no rows: 187 MiB of bitmaps claimed by a small file.
+  std::string boxes;
+  for (int i = 0; i < 3000; i++)
+    boxes += "STARTCHAR g\nENCODING " + std::to_string(200 + i) + "\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 4000 131 0 0\nBITMAP\nENDCHAR\n";
+  write_text(dir / "boxes.bdf", bdf(7, 1, GOOD_A, boxes, 3001));
   // 129 MiB of zeros in a small gzip file.
   write_file(dir / "bomb.pxt.gz", GZ_DEFLATE(std::vector<unsigned char>((size_t(129) << 20), 0)));
   fs::create_directory(dir / "folder.bdf");
@@ -171,6 +176,7 @@ TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
       {"giant.bdf", "its line is 4294967294 rows high (ascent 2147483647, descent 2147483647)"},
       {"wide.bdf", "character 65 'A' is 70 pixels wide, more than the 64 a PXT character holds"},
       {"many.bdf", "glyphs, more than the 65536 a font file may have"},
+      {"boxes.bdf", "its glyphs' boxes claim 187 MiB of bitmaps, more than 128"},
       {"bomb.pxt.gz", "gzip: decompresses to more than 128 MiB"},
       {"empty.bdf", "the file is empty"},
       {"unknown.dat", "not a font format pxt reads"},
