@@ -183,10 +183,8 @@ int FONT_READ(const char* path, const FORMAT* forced, const FORMAT_OPTIONS& opti
     *error = name + ": " + format->name + " fonts can be written but not read";
     return -1;
   }
-  if (format->scalable && options.size_px <= 0) {
-    *error = name + ": a scalable face needs a pixel size (--size PIXELS)";
-    return -1;
-  }
+  // A scalable row's reader asks for --size itself only when the face has
+  // outlines: a bitmap-only sfnt (fonttosfnt's .otb) reads at its own strike.
   *font = FONT{};
   if (format->read(bytes, options, font, &reason) != 0) {
     *error = name + ": " + reason;
