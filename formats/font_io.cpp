@@ -260,7 +260,8 @@ int FONT_IMPORT(const char* path, FONT* font, std::string* error) {
   if (bytes.size() >= 2 && bytes[0] && bytes[1] &&
       bytes.size() == size_t(PXT_HEAD_SIZE) + size_t(PXT_CHARS) * bytes[0] * bytes[1])
     return 0;
-  if (GZ_IS(bytes)) {
+  const bool gzipped = GZ_IS(bytes);
+  if (gzipped) {
     std::vector<unsigned char> plain;
     if (GZ_INFLATE(bytes, FONT_MAX_FILE_BYTES, &plain, &reason) != 0) {
       *error = std::string(path) + ": gzip: " + reason;
@@ -269,7 +270,9 @@ int FONT_IMPORT(const char* path, FONT* font, std::string* error) {
     bytes = std::move(plain);
   }
   for (const FORMAT& f : FORMAT_TABLE()) {
-    if (!f.sniff || !f.read || f.scalable || std::strcmp(f.name, "pxt") == 0 || !f.sniff(bytes)) continue;
+    // A plain PXT file is the loader's; a gzipped one only pxt's reader can take.
+    const bool pxt = std::strcmp(f.name, "pxt") == 0;
+    if (!f.sniff || !f.read || f.scalable || (pxt && !gzipped) || !f.sniff(bytes)) continue;
     *font = FONT{};
     if (f.read(bytes, FORMAT_OPTIONS{}, font, &reason) != 0) {
       *error = std::string(path) + ": " + reason;

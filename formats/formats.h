@@ -125,7 +125,7 @@ int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font,
 
 // For the editor: a file of another format with a fixed pixel size, known by
 // its content (a file of exactly a PXT's size, 194 + 96 x byte 0 x byte 1, is
-// PXT). 1 with the font read (what it cut in font->notes); 0 when it is no such
+// PXT; a gzipped PXT is imported). 1 with the font read (what it cut in font->notes); 0 when it is no such
 // file, for the PXT loader to take; -1 with "NAME: reason".
 int FONT_IMPORT(const char* path, FONT* font, std::string* error);
 // Loads an imported font into the working buffer as LOAD_PXT loads its PXT

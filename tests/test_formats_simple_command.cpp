@@ -115,6 +115,17 @@ TEST(FormatsSimpleCommand, TheEditorOpensAGzippedConsoleFont) {
   EXPECT_SAME_DRAWN(read_console_font(), saved, "saved by the editor");
 }
 
+TEST(FormatsSimpleCommand, TheEditorOpensAGzippedPxtAsPxtReadsIt) {
+  SKIP_WITHOUT_PXT();
+  TempDir dir;
+  const std::vector<unsigned char> plain = read_file(source_path("tests/fixtures/varied.pxt"));
+  write_file(dir / "varied.pxt.gz", GZ_DEFLATE(plain));
+  const RunResult r = run_editor(dir.path, "tick 3\nkey esc\n", {"varied.pxt.gz", "mine.pxt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("starting a blank font"), std::string::npos) << r.err;
+  EXPECT_SAME_DRAWN(TEST_FONT_FROM_PXT(plain), TEST_FONT_FROM_PXT(read_file(dir / "mine.pxt")), "saved by the editor");
+}
+
 TEST(FormatsSimpleCommand, WhatThePxtRecordsCutFromAnImportIsListed) {
   SKIP_WITHOUT_PXT();
   TempDir dir;
