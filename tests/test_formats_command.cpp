@@ -58,6 +58,10 @@ TEST(PxtCommand, HelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: pxt convert", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("bdf"), std::string::npos);
+    // After a command too, the same text with the formats.
+    const RunResult after = run_pxt(dir.path, {"convert", h});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.out, r.out);
   }
   const RunResult v = run_pxt(dir.path, {"--version"});
   EXPECT_EQ(v.status, 0);

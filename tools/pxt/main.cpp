@@ -184,6 +184,7 @@ int main(int argc, char** argv) {
     }
     if (a == "--help" || a == "-h") {
       std::fputs(USAGE_TEXT, stdout);
+      list_formats(stdout);
       return OK;
     }
     std::string_view value;
