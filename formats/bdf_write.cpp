@@ -13,10 +13,11 @@ namespace {
 // zero-wide box is refused by some readers.
 int bitmap_width(const FONT& font, int code) { return std::max(GLYPH_INK_WIDTH(font, code), 1); }
 
-// Characters XLFD keeps out of a field.
+// Characters XLFD keeps out of a field. An XLFD name is at most 255 characters
+// (FreeType refuses a longer one), so the family field keeps the first 180.
 std::string xlfd_field(const std::string& s) {
   std::string out;
-  for (char c : s) out += (c == '-' || c == '*' || c == '?' || c == ',' || c == '"' || c < 32) ? ' ' : c;
+  for (char c : s.substr(0, 180)) out += (c == '-' || c == '*' || c == '?' || c == ',' || c == '"' || c < 32) ? ' ' : c;
   return out.empty() ? "PXT" : out;
 }
 
@@ -65,14 +66,15 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
 
   std::string out;
   line(out, "STARTFONT 2.1");
-  line(out, "FONT -PXT-%s-Medium-R-Normal--%d-%d-72-72-%s-%d-ISO10646-1", xlfd_field(family).c_str(), pixel_size,
-       pixel_size * 10, spacing, average_tenths);
+  // The name is joined, not formatted: line()'s buffer would cut a long one.
+  out += "FONT -PXT-" + xlfd_field(family);
+  line(out, "-Medium-R-Normal--%d-%d-72-72-%s-%d-ISO10646-1", pixel_size, pixel_size * 10, spacing, average_tenths);
   line(out, "SIZE %d 72 72", pixel_size);
   // The box of every glyph: from the line bottom up to the tallest glyph's top.
   line(out, "FONTBOUNDINGBOX %d %d 0 %d", widest_box, std::max(top, 1), -descent);
   out += "STARTPROPERTIES 17\n";
   line(out, "FOUNDRY \"PXT\"");
-  line(out, "FAMILY_NAME %s", quoted(family).c_str());
+  out += "FAMILY_NAME " + quoted(family) + "\n";
   line(out, "WEIGHT_NAME \"Medium\"");
   line(out, "SLANT \"R\"");
   line(out, "SETWIDTH_NAME \"Normal\"");

@@ -57,11 +57,13 @@ int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS
   const std::string page = page_path(path);
   const std::string face = quotable(!options.name.empty() ? options.name : !font.name.empty() ? font.name : "PXT");
   std::string out;
-  line(out, "info face=\"%s\" size=%d bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=0 aa=1 "
-            "padding=0,0,0,0 spacing=%d,%d outline=0", face.c_str(), font.max_y, SPACING_PX, SPACING_PX);
+  // The face is joined, not formatted: line()'s buffer would cut a long one.
+  out += "info face=\"" + face + "\"";
+  line(out, " size=%d bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=0 aa=1 "
+            "padding=0,0,0,0 spacing=%d,%d outline=0", font.max_y, SPACING_PX, SPACING_PX);
   line(out, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0 alphaChnl=0 redChnl=0 "
             "greenChnl=0 blueChnl=0", font.max_y, font.max_y - font.drop, width, height);
-  line(out, "page id=0 file=\"%s\"", quotable(base_name(page)).c_str());
+  out += "page id=0 file=\"" + quotable(base_name(page)) + "\"\n";
   line(out, "chars count=%d", PXT_CHARS);
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
     const int x0 = (c - FONT_FIRST) % PAGE_COLUMNS * cell_w, y0 = (c - FONT_FIRST) / PAGE_COLUMNS * cell_h;

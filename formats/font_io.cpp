@@ -95,6 +95,12 @@ std::string without_gz(std::string_view path) {
   return std::string(ends_with_nocase(path, ".gz") ? path.substr(0, path.size() - 3) : path);
 }
 
+// Whether two names are one existing file (a link, another spelling).
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 const char* write_failure(int rv) {
   switch (rv) {
     case PXT_WRITE_HEADER:
@@ -105,6 +111,10 @@ const char* write_failure(int rv) {
 }
 
 }  // namespace
+
+int FONT_FILE_BYTES(const char* path, std::vector<unsigned char>* bytes, std::string* reason) {
+  return read_font_bytes(path ? path : "", bytes, reason);
+}
 
 const char* FONT_CHECK(const FONT& font) {
   static char text[120];
@@ -173,10 +183,8 @@ int FONT_READ(const char* path, const FORMAT* forced, const FORMAT_OPTIONS& opti
     *error = name + ": " + format->name + " fonts can be written but not read";
     return -1;
   }
-  if (format->scalable && options.size_px <= 0) {
-    *error = name + ": a scalable face needs a pixel size (--size PIXELS)";
-    return -1;
-  }
+  // A scalable row's reader asks for --size itself only when the face has
+  // outlines: a bitmap-only sfnt (fonttosfnt's .otb) reads at its own strike.
   *font = FONT{};
   if (format->read(bytes, options, font, &reason) != 0) {
     *error = name + ": " + reason;
@@ -228,6 +236,10 @@ int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font, const F
       *error = file.path + ": exists and is not a regular file";
       return -1;
     }
+    if (!options.input.empty() && same_file(file.path, options.input)) {
+      *error = file.path + ": is the input file; the input is never written";
+      return -1;
+    }
   }
   if (notes)
     for (const FORMAT_FILE& file : files) notes->insert(notes->end(), file.notes.begin(), file.notes.end());
@@ -248,7 +260,8 @@ int FONT_IMPORT(const char* path, FONT* font, std::string* error) {
   if (bytes.size() >= 2 && bytes[0] && bytes[1] &&
       bytes.size() == size_t(PXT_HEAD_SIZE) + size_t(PXT_CHARS) * bytes[0] * bytes[1])
     return 0;
-  if (GZ_IS(bytes)) {
+  const bool gzipped = GZ_IS(bytes);
+  if (gzipped) {
     std::vector<unsigned char> plain;
     if (GZ_INFLATE(bytes, FONT_MAX_FILE_BYTES, &plain, &reason) != 0) {
       *error = std::string(path) + ": gzip: " + reason;
@@ -257,7 +270,9 @@ int FONT_IMPORT(const char* path, FONT* font, std::string* error) {
     bytes = std::move(plain);
   }
   for (const FORMAT& f : FORMAT_TABLE()) {
-    if (!f.sniff || !f.read || f.scalable || std::strcmp(f.name, "pxt") == 0 || !f.sniff(bytes)) continue;
+    // A plain PXT file is the loader's; a gzipped one only pxt's reader can take.
+    const bool pxt = std::strcmp(f.name, "pxt") == 0;
+    if (!f.sniff || !f.read || f.scalable || (pxt && !gzipped) || !f.sniff(bytes)) continue;
     *font = FONT{};
     if (f.read(bytes, FORMAT_OPTIONS{}, font, &reason) != 0) {
       *error = std::string(path) + ": " + reason;
@@ -266,6 +281,14 @@ int FONT_IMPORT(const char* path, FONT* font, std::string* error) {
     if (const char* problem = FONT_CHECK(*font)) {
       *error = std::string(path) + ": " + problem;
       return -1;
+    }
+    // The editor takes the font as its PXT bytes: what their records cut is listed too.
+    std::string warning;
+    FONT_TO_PXT(*font, &warning);
+    for (size_t start = 0; start < warning.size();) {
+      const size_t end = std::min(warning.find('\n', start), warning.size());
+      font->notes.push_back(warning.substr(start, end - start));
+      start = end + 1;
     }
     return 1;
   }

@@ -56,6 +56,8 @@ struct FORMAT_OPTIONS {
   int size_px = 0;                // pixel size for a scalable face (0: none given)
   int cell_w = 0, cell_h = 0;     // PNG sheet cell in pixels (0: from the picture)
   std::string name;               // family name for the writers that carry one
+  std::string input;              // the file the font was read from: never written, and
+                                  // TrueType's family name when neither --name nor the font gives one
 };
 
 // A writer's output: one or more files (BMFont writes its .fnt and its PNG page).
@@ -107,11 +109,15 @@ const char* FONT_CHECK(const FONT& font);
 // format unless one is forced, and reads it. 0, or -1 with "NAME: reason".
 int FONT_READ(const char* path, const FORMAT* forced, const FORMAT_OPTIONS& options,
               FONT* font, const FORMAT** found, std::string* error);
+// The bytes of a font file as FONT_READ reads them: the whole regular file,
+// bounded, gunzipped when it is gzip. 0, or -1 with the reason (no name).
+int FONT_FILE_BYTES(const char* path, std::vector<unsigned char>* bytes, std::string* reason);
 // Writes a font in the format forced or named by the path's extension, every
 // file through PXT_WRITE_SAFELY. A path ending in .gz gzips the format the rest
 // names: the writer is given the path without .gz and its file for that path is
 // compressed (BMFont's PNG page is not). An existing output that is not a
-// regular file (or a link to one) is refused. 0, or -1 with "NAME: reason".
+// regular file (or a link to one) is refused, and so is every file that is
+// options.input (BMFont's page may be named like it). 0, or -1 with "NAME: reason".
 // The writers' notes, when wanted, go to *notes.
 int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font,
                const FORMAT_OPTIONS& options, std::string* error,
@@ -119,7 +125,7 @@ int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font,
 
 // For the editor: a file of another format with a fixed pixel size, known by
 // its content (a file of exactly a PXT's size, 194 + 96 x byte 0 x byte 1, is
-// PXT). 1 with the font read (what it cut in font->notes); 0 when it is no such
+// PXT; a gzipped PXT is imported). 1 with the font read (what it cut in font->notes); 0 when it is no such
 // file, for the PXT loader to take; -1 with "NAME: reason".
 int FONT_IMPORT(const char* path, FONT* font, std::string* error);
 // Loads an imported font into the working buffer as LOAD_PXT loads its PXT

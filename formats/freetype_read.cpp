@@ -10,7 +10,10 @@
 #include FT_FONT_FORMATS_H
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -224,13 +227,15 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   if (choose_size(face.face, k, options.size_px, error) != 0) return -1;
   int ascent = 0, descent = 0;
   line_of(face.face, k, &ascent, &descent);
-  if (ascent < 0 || descent < 0 || ascent + descent < 1) {
+  // In long: a BDF may claim an ascent and a descent near INT_MAX each.
+  const long line = long(ascent) + long(descent);
+  if (ascent < 0 || descent < 0 || line < 1) {
     *error = "its ascent " + std::to_string(ascent) + " and descent " + std::to_string(descent) +
              " give no line to stand on";
     return -1;
   }
-  if (ascent + descent > FONT_MAX_ROWS) {
-    *error = "its line is " + std::to_string(ascent + descent) + " rows high (ascent " + std::to_string(ascent) +
+  if (line > FONT_MAX_ROWS) {
+    *error = "its line is " + std::to_string(line) + " rows high (ascent " + std::to_string(ascent) +
              ", descent " + std::to_string(descent) + "), more than the 48 a PXT font holds";
     return -1;
   }
@@ -271,6 +276,39 @@ unsigned long le32(std::span<const unsigned char> b, size_t at) {
   return le16(b, at) | (unsigned long)le16(b, at + 2) << 16;
 }
 
+// FreeType's BDF driver takes every glyph, and allocates the bitmap its BBX
+// claims, before it says how many there are: a small file of many glyphs with
+// large boxes and no rows would cost gigabytes. The glyphs and their boxes are
+// counted here first.
+bool bdf_claims_too_much(std::span<const unsigned char> bytes, std::string* error) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  uint64_t glyphs = 0, bitmap_bytes = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.starts_with("STARTCHAR")) {
+      glyphs++;
+    } else if (line.starts_with("BBX")) {
+      long w = 0, h = 0;
+      const std::string rest(line.substr(3, 64));
+      if (std::sscanf(rest.c_str(), "%ld %ld", &w, &h) == 2 && w > 0 && h > 0 && w < (1L << 30) && h < (1L << 30))
+        bitmap_bytes += uint64_t((w + 7) / 8) * uint64_t(h);
+    }
+  }
+  if (glyphs > uint64_t(FONT_MAX_GLYPHS)) {
+    *error = "it holds " + std::to_string(glyphs) + " glyphs, more than the " + std::to_string(FONT_MAX_GLYPHS) +
+             " a font file may have";
+    return true;
+  }
+  if (bitmap_bytes > FONT_MAX_FILE_BYTES) {
+    *error = "its glyphs' boxes claim " + std::to_string(bitmap_bytes >> 20) + " MiB of bitmaps, more than " +
+             std::to_string(FONT_MAX_FILE_BYTES >> 20);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool BDF_SNIFF(std::span<const unsigned char> bytes) {
@@ -279,6 +317,7 @@ bool BDF_SNIFF(std::span<const unsigned char> bytes) {
   return starts_with(bytes.subspan(i), "STARTFONT");
 }
 int BDF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
+  if (bdf_claims_too_much(bytes, error)) return -1;
   return read_face(bytes, options, font, error, Kind::BDF);
 }
 

@@ -491,7 +491,9 @@ std::vector<unsigned char> post_table(const FACE& f) {
 }
 
 std::u32string family_of(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options) {
-  for (const std::string& source : {options.name, font.name, stem_of(path)})
+  std::string input = options.input;
+  if (input.size() > 3 && input.compare(input.size() - 3, 3, ".gz") == 0) input.resize(input.size() - 3);
+  for (const std::string& source : {options.name, font.name, stem_of(input), stem_of(path)})
     if (std::u32string family = clean_family(source); !family.empty()) return family;
   return U"PXT Font";
 }

@@ -35,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FORMAT* bdf = FORMAT_NAMED("bdf");
   std::vector<FORMAT_FILE> files;
   if (bdf->write(font, "f.bdf", options, &files, &error) != 0 || files.size() != 1) __builtin_trap();
+  // Read back at its one strike: a font the content sent to another row (a
+  // .hex of 16 rows) has no strike of the size asked for above.
   FONT back;
-  if (bdf->read(files[0].bytes, options, &back, &error) != 0) __builtin_trap();
+  if (bdf->read(files[0].bytes, FORMAT_OPTIONS{}, &back, &error) != 0) __builtin_trap();
   if (FONT_TO_PXT(back, nullptr) != pxt) __builtin_trap();
   return 0;
 }

@@ -1,5 +1,6 @@
 // BDF written and read back, and checked by programs no one here wrote:
 // FreeType's BDF driver, X11's bdftopcf and fonttosfnt.
+#include "formats/glyph_fit.h"
 #include "tests/formats_support.h"
 
 #include <cstdlib>
@@ -86,6 +87,33 @@ TEST(FormatsBdf, FonttosfntAcceptsIt) {
   }
 }
 
+TEST(FormatsBdf, FonttosfntsBitmapOnlySfntReadsWithoutASize) {
+  for (const Source& s : SOURCES) {
+    TempDir dir;
+    const FONT src = s.make();
+    write_bdf(dir, src);
+    const RunResult r = run_program("/usr/bin/fonttosfnt", {"-o", "font.otb", "font.bdf"}, dir.path);
+    ASSERT_EQ(r.status, 0) << s.name << ": " << r.err;
+    FONT back;
+    std::string error;
+    ASSERT_EQ(FONT_READ((dir / "font.otb").c_str(), nullptr, FORMAT_OPTIONS{}, &back, nullptr, &error), 0)
+        << s.name << ": " << error;
+    // fonttosfnt sets its own line and drops blank glyphs: the ink of each character is compared.
+    const auto ink = [](const FONT& f, int c) {
+      int n = 0;
+      for (int row = 0; row < 48; row++)
+        for (int x = 0; x < 64; x++) n += GLYPH_DRAWN(f, c, x, row);
+      return n;
+    };
+    for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
+      EXPECT_EQ(ink(src, c), ink(back, c)) << s.name << " code " << c;
+      if (ink(src, c)) {
+        EXPECT_EQ(FONT_WIDTH(src, c), FONT_WIDTH(back, c)) << s.name << " code " << c;
+      }
+    }
+  }
+}
+
 TEST(FormatsBdf, HeaderCarriesTheLineAndTheProperties) {
   TempDir dir;
   FONT f = edge_font();
@@ -99,6 +127,19 @@ TEST(FormatsBdf, HeaderCarriesTheLineAndTheProperties) {
                            "SPACING \"P\"\n", "FAMILY_NAME \"My \"\"Font\"\"\"\n", "DEFAULT_CHAR 32\n",
                            "CHARS 96\n", "ENDFONT\n", "AVERAGE_WIDTH "})
     EXPECT_NE(text.find(want), std::string::npos) << want;
+}
+
+TEST(FormatsBdf, ALongNameKeepsTheHeaderWhole) {
+  TempDir dir;
+  FORMAT_OPTIONS o;
+  o.name = std::string(300, 'N');
+  std::string error;
+  ASSERT_EQ(FONT_WRITE((dir / "font.bdf").c_str(), nullptr, fixture_varied(), o, &error), 0) << error;
+  const RunResult r = run_program("/usr/bin/bdftopcf", {"-o", "font.pcf", "font.bdf"}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  FONT back;
+  ASSERT_EQ(FONT_READ((dir / "font.bdf").c_str(), nullptr, FORMAT_OPTIONS{}, &back, nullptr, &error), 0) << error;
+  EXPECT_EQ(back.name, o.name);
 }
 
 TEST(FormatsBdf, GzNameGzipsTheBdfAndItReadsBack) {

@@ -103,6 +103,13 @@ TEST(FormatsBmfont, TheFaceNameKeepsTheLineWhole) {
   ASSERT_EQ(FORMAT_NAMED("bmfont")->write(font, "f.fnt", FORMAT_OPTIONS{}, &files, &error), 0);
   const std::string text(files[0].bytes.begin(), files[0].bytes.end());
   EXPECT_EQ(text.rfind("info face=\"Quote ' and line end\" size=47 ", 0), 0u) << text.substr(0, 120);
+  // A long face is not cut off with the rest of its line.
+  font.name = std::string(600, 'N');
+  files.clear();
+  ASSERT_EQ(FORMAT_NAMED("bmfont")->write(font, "f.fnt", FORMAT_OPTIONS{}, &files, &error), 0);
+  const std::string long_text(files[0].bytes.begin(), files[0].bytes.end());
+  EXPECT_EQ(long_text.rfind("info face=\"" + font.name + "\" size=47 ", 0), 0u) << long_text.substr(0, 700);
+  EXPECT_NE(long_text.find(" outline=0\ncommon "), std::string::npos);
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ TEST(PxtCommand, HelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("Usage: pxt convert", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("bdf"), std::string::npos);
+    // After a command too, the same text with the formats.
+    const RunResult after = run_pxt(dir.path, {"convert", h});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_EQ(after.out, r.out);
   }
   const RunResult v = run_pxt(dir.path, {"--version"});
   EXPECT_EQ(v.status, 0);
@@ -94,6 +98,8 @@ TEST(PxtCommand, OutputsThatAreNotRegularFilesAreRefusedAndTheInputIsNeverWritte
       {{"sheet", "in.pxt", "-o", "folder.bdf"}, "folder.bdf: exists and is not a regular file"},
       {{"convert", "in.pxt", "in.pxt"}, "in.pxt: is the input file"},
       {{"convert", "in.pxt", "link.pxt"}, "link.pxt: is the input file"},
+      {{"render", "in.pxt", "A", "-o", "in.pxt"}, "in.pxt: is the input file"},
+      {{"sheet", "in.pxt", "-o", "link.pxt"}, "link.pxt: is the input file"},
       {{"convert", "in.pxt", "out.xyz"}, "out.xyz: no format to write is known by this name"},
   };
   for (const Case& c : cases) {
@@ -113,11 +119,34 @@ TEST(PxtCommand, OutputsThatAreNotRegularFilesAreRefusedAndTheInputIsNeverWritte
   EXPECT_EQ(text_of(dir / "real.bdf").rfind("STARTFONT 2.1\n", 0), 0u);
 }
 
+TEST(PxtCommand, AWriterFileBesideTheOutputNeverOverwritesTheInput) {
+  TempDir dir;
+  // A PNG sheet named as BMFont names the page of sheet.fnt.
+  std::string error;
+  ASSERT_EQ(FONT_WRITE((dir / "sheet_0.png").c_str(), nullptr, edge_font(), FORMAT_OPTIONS{}, &error), 0) << error;
+  const std::vector<uint8_t> before = read_file(dir / "sheet_0.png");
+  const RunResult r = run_pxt(dir.path, {"convert", "sheet_0.png", "sheet.fnt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("sheet_0.png: is the input file; the input is never written"), std::string::npos) << r.err;
+  EXPECT_TRUE(read_file(dir / "sheet_0.png") == before);
+  EXPECT_FALSE(fs::exists(dir / "sheet.fnt"));
+}
+
+TEST(PxtCommand, TrueTypeFamilyComesFromTheInputsNameWhenNeitherOptionNorFontGivesOne) {
+  TempDir dir;
+  write_file(dir / "Tiny Pixels.pxt.gz", GZ_DEFLATE(read_file(source_path("tests/fixtures/varied.pxt"))));
+  const RunResult r = run_pxt(dir.path, {"convert", "Tiny Pixels.pxt.gz", "out.ttf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const RunResult scan = run_program("/usr/bin/fc-scan", {"--format", "%{family}", "out.ttf"}, dir.path);
+  EXPECT_EQ(scan.out, "Tiny Pixels") << scan.err;
+}
+
 TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
   TempDir dir;
   const std::string good = bdf(7, 1, GOOD_A);
   write_text(dir / "truncated.bdf", good.substr(0, good.size() / 2));
   write_text(dir / "tall.bdf", bdf(40, 20, GOOD_A));
+  write_text(dir / "giant.bdf", bdf(2147483647, 2147483647, GOOD_A));
   write_text(dir / "wide.bdf",
              bdf(7, 1, "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 70 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n"));
   write_text(dir / "huge.bdf", bdf(7, 1,
@@ -130,6 +159,11 @@ TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
   for (int i = 0; i < 100000; i++)
     many += "STARTCHAR g\nENCODING " + std::to_string(i) + "\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n";
   write_text(dir / "many.bdf", bdf(7, 1, many, "", 100000));
+  // 3,000 boxes of 4000 by 131 pixels and no rows: 187 MiB of bitmaps claimed by a small file.
+  std::string boxes;
+  for (int i = 0; i < 3000; i++)
+    boxes += "STARTCHAR g\nENCODING " + std::to_string(200 + i) + "\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 4000 131 0 0\nBITMAP\nENDCHAR\n";
+  write_text(dir / "boxes.bdf", bdf(7, 1, GOOD_A, boxes, 3001));
   // 129 MiB of zeros in a small gzip file.
   write_file(dir / "bomb.pxt.gz", GZ_DEFLATE(std::vector<unsigned char>((size_t(129) << 20), 0)));
   fs::create_directory(dir / "folder.bdf");
@@ -143,8 +177,10 @@ TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
       {"malformed.bdf", "FreeType cannot read it as a BDF font (truncated or malformed)"},
       {"huge.bdf", "FreeType cannot read it as a BDF font"},
       {"tall.bdf", "its line is 60 rows high (ascent 40, descent 20), more than the 48 a PXT font holds"},
+      {"giant.bdf", "its line is 4294967294 rows high (ascent 2147483647, descent 2147483647)"},
       {"wide.bdf", "character 65 'A' is 70 pixels wide, more than the 64 a PXT character holds"},
       {"many.bdf", "glyphs, more than the 65536 a font file may have"},
+      {"boxes.bdf", "its glyphs' boxes claim 187 MiB of bitmaps, more than 128"},
       {"bomb.pxt.gz", "gzip: decompresses to more than 128 MiB"},
       {"empty.bdf", "the file is empty"},
       {"unknown.dat", "not a font format pxt reads"},
@@ -192,6 +228,39 @@ TEST(PxtCommand, APictureThatCannotBeWrittenSaysWhy) {
   const RunResult r = run_pxt(dir.path, {"render", "f.pxt", "A", "-o", "no/such/t.png"});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("no/such/t.png: cannot be written: No such file or directory"), std::string::npos) << r.err;
+}
+
+TEST(PxtCommand, InfoListsEveryProblemOfAPxtFileNotOnlyTheFirst) {
+  TempDir dir;
+  std::vector<uint8_t> bytes = read_file(source_path("tests/fixtures/varied.pxt"));
+  bytes[2 + 1] = 70;        // '!' 70 pixels wide
+  bytes[2 + 96 + 8] = 60;   // '(' 60 rows high
+  bytes.pop_back();         // and the file one byte short
+  write_file(dir / "bad.pxt", bytes);
+  const RunResult r = run_pxt(dir.path, {"info", "bad.pxt"});
+  EXPECT_EQ(r.status, 1);
+  for (const char* problem : {"problem: bad.pxt: Character 33 is 70 pixels wide, more than 64",
+                              "problem: bad.pxt: Character 40 is 60 rows high, more than 48",
+                              "problem: bad.pxt: File size mismatch in load_pxt"})
+    EXPECT_NE(r.out.find(problem), std::string::npos) << problem << " in\n" << r.out;
+  // Each said once.
+  EXPECT_EQ(r.out.find("Character 33"), r.out.rfind("Character 33")) << r.out;
+}
+
+// On the command line the two characters \n end a line as a newline does; on
+// standard input they are drawn as they are (a backslash, then an n).
+TEST(PxtCommand, RenderTakesATypedBackslashNAsANewLineOnlyOnTheCommandLine) {
+  TempDir dir;
+  std::string error;
+  ASSERT_EQ(FONT_WRITE((dir / "f.pxt").c_str(), nullptr, edge_font(), FORMAT_OPTIONS{}, &error), 0) << error;
+  ASSERT_EQ(run_pxt(dir.path, {"render", "f.pxt", "A\\nA", "-o", "typed.png"}).status, 0);
+  ASSERT_EQ(run_pxt(dir.path, {"render", "f.pxt", "A\nA", "-o", "real.png"}).status, 0);
+  const std::vector<uint8_t> typed = read_file(dir / "typed.png"), real = read_file(dir / "real.png");
+  EXPECT_EQ(typed, real);
+  const RunResult in = run_program(
+      "/bin/sh", {"-c", "printf '%s' 'A\\nA' | " + build_path("pxt").string() + " render f.pxt - -o in.png"}, dir.path);
+  ASSERT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(read_png(dir / "in.png").height, 48);  // one line
 }
 
 TEST(PxtCommand, RenderDrawsWithTheEditorsRendererColourEscapesAndLines) {

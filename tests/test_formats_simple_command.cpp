@@ -115,4 +115,30 @@ TEST(FormatsSimpleCommand, TheEditorOpensAGzippedConsoleFont) {
   EXPECT_SAME_DRAWN(read_console_font(), saved, "saved by the editor");
 }
 
+TEST(FormatsSimpleCommand, TheEditorOpensAGzippedPxtAsPxtReadsIt) {
+  SKIP_WITHOUT_PXT();
+  TempDir dir;
+  const std::vector<unsigned char> plain = read_file(source_path("tests/fixtures/varied.pxt"));
+  write_file(dir / "varied.pxt.gz", GZ_DEFLATE(plain));
+  const RunResult r = run_editor(dir.path, "tick 3\nkey esc\n", {"varied.pxt.gz", "mine.pxt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("starting a blank font"), std::string::npos) << r.err;
+  EXPECT_SAME_DRAWN(TEST_FONT_FROM_PXT(plain), TEST_FONT_FROM_PXT(read_file(dir / "mine.pxt")), "saved by the editor");
+}
+
+TEST(FormatsSimpleCommand, WhatThePxtRecordsCutFromAnImportIsListed) {
+  SKIP_WITHOUT_PXT();
+  TempDir dir;
+  // One row high, and an 'A' of 48 rows by 64: PXT's records of 255 bytes hold 28 of its rows.
+  std::string yaff = "ascent: 1\ndescent: 0\n\nu+0041:\n";
+  for (int row = 0; row < 48; row++) yaff += "    " + std::string(64, '@') + "\n";
+  write_file(dir / "tall.yaff", std::vector<unsigned char>(yaff.begin(), yaff.end()));
+  const char* cut = "Character 65 cut to its bottom 28 rows to fit the file";
+  const RunResult edit = run_editor(dir.path, "tick 3\nkey esc\n", {"tall.yaff", "mine.pxt"});
+  ASSERT_EQ(edit.status, 0) << edit.err;
+  EXPECT_NE(edit.err.find(std::string("tall.yaff: ") + cut), std::string::npos) << edit.err;
+  const RunResult info = pxt(dir.path, {"info", "tall.yaff"});
+  EXPECT_NE(info.out.find(std::string("cut:     ") + cut), std::string::npos) << info.out;
+}
+
 }  // namespace

@@ -2,19 +2,8 @@
 #include "tools/pxt/pxt_tool.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace pxt_tool {
-
-namespace {
-
-// Whether two names are one file (a link, another spelling), so the input is never written.
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-}  // namespace
 
 int convert(const Options& o) {
   const std::string& in = o.args[0];
@@ -26,7 +15,9 @@ int convert(const Options& o) {
   for (const std::string& note : font.notes) std::fprintf(stderr, "pxt: %s: %s\n", in.c_str(), note.c_str());
   std::string error;
   std::vector<std::string> notes;
-  if (FONT_WRITE(out.c_str(), o.to, font, o.format, &error, &notes) != 0) return fail(error);
+  FORMAT_OPTIONS options = o.format;
+  options.input = in;  // also guards the files a writer adds beside OUT (BMFont's page)
+  if (FONT_WRITE(out.c_str(), o.to, font, options, &error, &notes) != 0) return fail(error);
   for (const std::string& note : notes) std::fprintf(stderr, "pxt: %s: %s\n", out.c_str(), note.c_str());
   return OK;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace pxt_tool {
 
@@ -33,6 +34,38 @@ std::string ranges(const std::vector<int>& codes) {
   return s.empty() ? "none" : s;
 }
 
+std::string one_line(const char* message) {
+  std::string s = message;
+  while (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+// Every problem the editor's loader finds in a PXT file, not only the first it
+// stops at: its own check asked about the header alone, then about each
+// character alone (the others' sizes set to 0), each message once.
+std::vector<std::string> pxt_problems(std::vector<unsigned char> bytes) {
+  std::vector<std::string> problems;
+  const auto add = [&problems](const char* problem) {
+    if (!problem) return;
+    const std::string line = one_line(problem);
+    if (std::find(problems.begin(), problems.end(), line) == problems.end()) problems.push_back(line);
+  };
+  if (bytes.size() < size_t(PXT_HEAD_SIZE)) {
+    add(PXT_CHECK(bytes.data(), bytes.size()));
+    return problems;
+  }
+  const std::vector<unsigned char> sizes(bytes.begin() + 2, bytes.begin() + PXT_HEAD_SIZE);
+  std::fill(bytes.begin() + 2, bytes.begin() + PXT_HEAD_SIZE, 0);
+  add(PXT_CHECK(bytes.data(), bytes.size()));
+  for (int i = 0; i < PXT_CHARS; i++) {
+    bytes[size_t(2 + i)] = sizes[size_t(i)];
+    bytes[size_t(2 + PXT_CHARS + i)] = sizes[size_t(PXT_CHARS + i)];
+    add(PXT_CHECK(bytes.data(), bytes.size()));
+    bytes[size_t(2 + i)] = bytes[size_t(2 + PXT_CHARS + i)] = 0;
+  }
+  return problems;
+}
+
 }  // namespace
 
 int info(const Options& o) {
@@ -44,6 +77,11 @@ int info(const Options& o) {
     // What cannot be read is unusable: say what it looked like, then why.
     if (found) std::printf("format:  %s\n", found->name);
     std::printf("problem: %s\n", error.c_str());
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    if (found && std::string_view(found->name) == "pxt" && FONT_FILE_BYTES(path.c_str(), &bytes, &reason) == 0)
+      for (const std::string& problem : pxt_problems(std::move(bytes)))
+        if (error != path + ": " + problem) std::printf("problem: %s: %s\n", path.c_str(), problem.c_str());
     return FAILED;
   }
   std::vector<int> inked, blank;
@@ -66,6 +104,11 @@ int info(const Options& o) {
   std::string warning;
   const std::vector<unsigned char> bytes = FONT_TO_PXT(font, &warning);
   const char* problem = bytes.empty() ? "no rows to write" : PXT_CHECK(bytes.data(), bytes.size());
+  for (size_t start = 0; !bytes.empty() && start < warning.size();) {
+    const size_t end = std::min(warning.find('\n', start), warning.size());
+    std::printf("cut:     %s\n", warning.substr(start, end - start).c_str());
+    start = end + 1;
+  }
   if (!has_ink(font, 'A')) std::printf("problem: 'A' is blank, so the editor's drop comes out as 48 or more\n");
   if (problem) {
     std::printf("problem: %s", problem);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace pxt_tool {
 namespace {
@@ -21,9 +22,10 @@ constexpr const char* USAGE_TEXT =
     "           .gz is gzipped. What the output format cannot hold is listed.\n"
     "  info     prints the format, font height, largest width, drop, the characters\n"
     "           with ink and every problem found; exit 1 when the font is unusable.\n"
-    "  render   draws TEXT (- reads standard input; lines split at newlines; byte\n"
-    "           127 then a colour byte changes the colour) with the editor's own\n"
-    "           renderer into a palette PNG cropped to the text.\n"
+    "  render   draws TEXT (- reads standard input; lines split at newlines, and\n"
+    "           in TEXT at a typed \\n; byte 127 then a colour byte changes the\n"
+    "           colour) with the editor's own renderer into a palette PNG cropped\n"
+    "           to the text.\n"
     "  sheet    draws all 96 characters (codes 32 to 127) in a labelled chart with\n"
     "           each one's code, width and baseline.\n"
     "\n"
@@ -138,6 +140,11 @@ int fail(const std::string& message) {
   return FAILED;
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int read_font(const std::string& path, const Options& o, FONT* font, const FORMAT** found) {
   std::string error;
   if (FONT_READ(path.c_str(), o.from, o.format, font, found, &error) != 0) return fail(error);
@@ -178,6 +185,7 @@ int main(int argc, char** argv) {
     }
     if (a == "--help" || a == "-h") {
       std::fputs(USAGE_TEXT, stdout);
+      list_formats(stdout);
       return OK;
     }
     std::string_view value;

@@ -25,9 +25,10 @@ void copy_screen(Picture* p, int sx, int sy, int w, int h, int dx, int dy) {
     for (int x = 0; x < w; x++) p->set(dx + x, dy + y, PX_GETPIXEL(sx + x, sy + y));
 }
 
-int write_picture(const Picture& p, int scale, const std::string& path) {
+int write_picture(const Picture& p, int scale, const std::string& path, const std::string& input) {
   struct stat st {};
   if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail(path + ": exists and is not a regular file");
+  if (same_file(path, input)) return fail(path + ": is the input file; the input is never written");
   const long big = long(p.width) * scale * long(p.height) * scale;
   if (p.width < 1 || p.height < 1 || big > (64L << 20))
     return fail(path + ": a picture of " + std::to_string(p.width * scale) + " x " + std::to_string(p.height * scale) +

@@ -26,6 +26,9 @@ constexpr int OK = 0, FAILED = 1, USAGE = 2;
 // "pxt: message" on standard error; returns FAILED.
 int fail(const std::string& message);
 
+// Whether two names are one existing file (a link, another spelling), so the input is never written.
+bool same_file(const std::string& a, const std::string& b);
+
 // Reads the font named by path as --from/--size/--cell say. 0, or FAILED (reported).
 int read_font(const std::string& path, const Options& o, FONT* font, const FORMAT** found);
 
@@ -41,8 +44,9 @@ struct Picture {
 // Copies a w x h block of the screen from (sx, sy) to (dx, dy) of the picture.
 void copy_screen(Picture* p, int sx, int sy, int w, int h, int dx, int dy);
 // Writes the picture, each pixel scale x scale, as an 8-bit palette PNG in the
-// 16 standard colours, refusing an output that is not a regular file.
-int write_picture(const Picture& p, int scale, const std::string& path);
+// 16 standard colours, refusing an output that is not a regular file or is
+// the font the picture was drawn from.
+int write_picture(const Picture& p, int scale, const std::string& path, const std::string& input);
 // Mode 18 on the null display with the font's PXT image defined in the renderer.
 // The image must outlive the drawing. 0, or FAILED (reported).
 int define_font(const FONT& font, std::vector<unsigned char>* image, const std::string& path);

@@ -15,6 +15,14 @@ constexpr int SCREEN_W = 640, SCREEN_H = 480;
 constexpr int PRINT_MAX = 128;  // PXT_PRINT takes at most 128 bytes a call
 constexpr size_t TEXT_MAX = size_t(1) << 20;
 
+// On the command line a newline is hard to type: there the two characters \n
+// end a line too (standard input is taken as it is).
+std::string typed_newlines(std::string text) {
+  for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
+    text.replace(at, 2, "\n");
+  return text;
+}
+
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -51,8 +59,8 @@ int last_ink(int h, int bg) {
 
 int render(const Options& o) {
   const std::string& path = o.args[0];
-  std::string text = o.args[1];
-  if (text == "-") {
+  std::string text = typed_newlines(o.args[1]);
+  if (o.args[1] == "-") {
     text.clear();
     char chunk[4096];
     while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
@@ -96,7 +104,7 @@ int render(const Options& o) {
     for (int y = 0; y < line_h; y++)
       std::copy_n(strips[k].begin() + long(y) * SCREEN_W, width,
                   out.index.begin() + (long(k) * line_h + y) * width);
-  return write_picture(out, o.scale, o.out);
+  return write_picture(out, o.scale, o.out, path);
 }
 
 }  // namespace pxt_tool

@@ -82,7 +82,7 @@ int sheet(const Options& o) {
     for (int x = 0; x < FONT_WIDTH(font, c); x++) out.set(x0 + x, bar_y, WIDTH_BAR);
     draw_number(&out, x0, bar_y + 2, FONT_WIDTH(font, c), WIDTH_BAR);
   }
-  return write_picture(out, o.scale, o.out);
+  return write_picture(out, o.scale, o.out, path);
 }
 
 }  // namespace pxt_tool
