@@ -33,7 +33,10 @@ std::string quoted(const std::string& s) {
 
 void line(std::string& out, const char* format, auto... args) {
   char text[256];
-  std::snprintf(text, sizeof text, format, args...);
+  if constexpr (sizeof...(args) == 0)
+    std::snprintf(text, sizeof text, "%s", format);  // a fixed line: nothing to format
+  else
+    std::snprintf(text, sizeof text, format, args...);
   out += text;
   out += '\n';
 }
