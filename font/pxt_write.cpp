@@ -70,7 +70,10 @@ std::string folder_of(const std::string& path) {
 // temporary name fits wherever NAME itself does.
 std::string temp_stem(const std::string& target) {
   constexpr size_t MOST_NAME = 200;  // of the 255 bytes a name may have
-  return "." + target.substr(target.rfind('/') + 1, MOST_NAME) + ".save-";
+  std::string stem = ".";
+  stem += target.substr(target.rfind('/') + 1, MOST_NAME);
+  stem += ".save-";
+  return stem;
 }
 
 // Follows a chain of symbolic links to the name the font goes to, also when
@@ -243,7 +246,10 @@ int write_in_place(const std::string& target, const std::vector<unsigned char>& 
   int rv = PXT_WRITE_EXISTS;
   for (int n = 0; n < 100 && rv == PXT_WRITE_EXISTS; n++) {
     copy = target + ".copy";
-    if (n > 0) copy += "." + std::to_string(n);
+    if (n > 0) {
+      copy += '.';
+      copy += std::to_string(n);
+    }
     rv = write_new(copy, bytes, false, st.st_mode & 07777, &st);
   }
   if (rv == PXT_WRITE_EXISTS) return fail(PXT_WRITE_CREATE, EEXIST);

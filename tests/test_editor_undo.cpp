@@ -226,7 +226,10 @@ TEST(EditorUndo, StepsUndoInOrderDownToTheOldestKept) {
   int undone = 0;
   for (int c : checkpoints) {
     for (; undone < c; undone++) script += "key ctrl+z\ntick\n";
-    script += "tick\n" + shot("u" + std::to_string(c) + ".png");
+    std::string name = "u";
+    name += std::to_string(c);
+    name += ".png";
+    script += "tick\n" + shot(name);
   }
   for (int k = 0; k < n; k++) script += "key ctrl+y\ntick\n";
   script += "tick\n" + key("esc");

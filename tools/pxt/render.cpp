@@ -17,10 +17,14 @@ constexpr size_t TEXT_MAX = size_t(1) << 20;
 
 // On the command line a newline is hard to type: there the two characters \n
 // end a line too (standard input is taken as it is).
-std::string typed_newlines(std::string text) {
-  for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
-    text.replace(at, 2, "\n");
-  return text;
+std::string typed_newlines(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    const bool typed = text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n';
+    out += typed ? '\n' : text[i];
+    i += typed ? 1 : 0;
+  }
+  return out;
 }
 
 std::vector<std::string> split_lines(const std::string& text) {
