@@ -14,15 +14,6 @@
 
 namespace {
 
-bool ends_with_nocase(std::string_view s, std::string_view tail) {
-  if (tail.size() > s.size()) return false;
-  for (size_t i = 0; i < tail.size(); i++)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) !=
-        std::tolower(static_cast<unsigned char>(tail[i])))
-      return false;
-  return true;
-}
-
 std::string trimmed(const char* message) {
   std::string s = message ? message : "";
   while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -92,7 +83,7 @@ int read_font_bytes(const char* path, std::vector<unsigned char>* bytes, std::st
 }
 
 std::string without_gz(std::string_view path) {
-  return std::string(ends_with_nocase(path, ".gz") ? path.substr(0, path.size() - 3) : path);
+  return std::string(FORMAT_NAME_ENDS(path, ".gz") ? path.substr(0, path.size() - 3) : path);
 }
 
 // Whether two names are one existing file (a link, another spelling).
@@ -202,7 +193,7 @@ int FONT_READ(const char* path, const FORMAT* forced, const FORMAT_OPTIONS& opti
 int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font, const FORMAT_OPTIONS& options,
                std::string* error, std::vector<std::string>* notes) {
   const std::string name = path ? path : "";
-  const bool gzip = ends_with_nocase(name, ".gz");
+  const bool gzip = FORMAT_NAME_ENDS(name, ".gz");
   const std::string inner = without_gz(name);
   const FORMAT* format = forced ? forced : FORMAT_WRITER_FOR(inner);
   if (!format) {

@@ -59,13 +59,6 @@ constexpr FORMAT TABLE[] = {
      false},
 };
 
-bool ends_with_nocase(std::string_view s, std::string_view tail) {
-  if (tail.size() > s.size()) return false;
-  return std::equal(tail.begin(), tail.end(), s.end() - long(tail.size()), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
-}
-
 // The longest matching extension wins, so ".psf.gz" beats a bare ".gz".
 const FORMAT* by_extension(std::string_view path, bool writable) {
   const FORMAT* best = nullptr;
@@ -76,7 +69,7 @@ const FORMAT* by_extension(std::string_view path, bool writable) {
     while (!exts.empty()) {
       const size_t space = exts.find(' ');
       const std::string_view ext = exts.substr(0, space);
-      if (!ext.empty() && ext.size() > best_len && ends_with_nocase(path, ext)) {
+      if (!ext.empty() && ext.size() > best_len && FORMAT_NAME_ENDS(path, ext)) {
         best = &f;
         best_len = ext.size();
       }
@@ -89,12 +82,19 @@ const FORMAT* by_extension(std::string_view path, bool writable) {
 
 }  // namespace
 
+bool FORMAT_NAME_ENDS(std::string_view s, std::string_view tail) {
+  if (tail.size() > s.size()) return false;
+  return std::equal(tail.begin(), tail.end(), s.end() - long(tail.size()), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+}
+
 std::span<const FORMAT> FORMAT_TABLE() { return TABLE; }
 
 const FORMAT* FORMAT_NAMED(std::string_view name) {
   for (const FORMAT& f : TABLE)
     if (f.read || f.write)
-      if (ends_with_nocase(name, f.name) && name.size() == std::string_view(f.name).size()) return &f;
+      if (FORMAT_NAME_ENDS(name, f.name) && name.size() == std::string_view(f.name).size()) return &f;
   return nullptr;
 }
 

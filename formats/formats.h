@@ -90,6 +90,8 @@ std::span<const FORMAT> FORMAT_TABLE();
 const FORMAT* FORMAT_NAMED(std::string_view name);
 // By a file name's extension (case ignored); nullptr when none matches.
 const FORMAT* FORMAT_BY_EXTENSION(std::string_view path);
+// Whether a file name ends in tail (an extension), case ignored.
+bool FORMAT_NAME_ENDS(std::string_view name, std::string_view tail);
 // By content first, then by the name; nullptr when neither says.
 const FORMAT* FORMAT_DETECT(std::span<const unsigned char> bytes, std::string_view path);
 // The writable format a file name's extension names (".fnt" is BMFont's to write,

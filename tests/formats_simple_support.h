@@ -12,14 +12,12 @@
 #include <string>
 #include <vector>
 
-// A PXT file into a FONT as loading gives it: the largest width, the file's
-// height, the drop from 'A'.
+// A PXT file into a FONT as the formats layer reads it: the largest width, the
+// file's height, the drop from 'A'.
 inline FONT TEST_FONT_FROM_PXT(const std::vector<uint8_t>& bytes) {
   FONT font;
-  EXPECT_EQ(PXT_CHECK(bytes.data(), bytes.size()), nullptr);
-  font.max_x = PXT_DECODE(bytes.data(), bytes.size(), font.buffer.data());
-  font.max_y = bytes.size() > 1 ? bytes[1] : 0;
-  font.drop = FONT_DROP_FROM_A(font);
+  std::string error;
+  EXPECT_EQ(FONT_FROM_PXT(bytes, &font, &error), 0) << error;
   return font;
 }
 

@@ -29,14 +29,11 @@ using Bytes = std::vector<unsigned char>;
 
 // ---- fonts to write ----
 
-// A PXT file as the editor loads it: the drop from 'A' as the editor counts it,
-// no deeper than the font (a blank 'A' counts on past its cell).
+// A PXT file as the formats layer reads it (the drop from 'A' as the editor counts it).
 FONT font_from_pxt(const Bytes& bytes) {
   FONT f;
-  EXPECT_EQ(PXT_CHECK(bytes.data(), bytes.size()), nullptr);
-  f.max_x = PXT_DECODE(bytes.data(), bytes.size(), f.buffer.data());
-  f.max_y = bytes.size() > 1 ? bytes[1] : 0;
-  f.drop = std::min(CALC_DROP(f.buffer.data()), f.max_y);
+  std::string error;
+  EXPECT_EQ(FONT_FROM_PXT(bytes, &f, &error), 0) << error;
   return f;
 }
 
