@@ -3,6 +3,7 @@
 // taller than it are cut to their bottom rows), written safely to a real file,
 // and loaded back.
 #include "font/pxt.h"
+#include "fuzz/fuzz_folder.h"
 #include "fuzz/null_screen.h"
 
 #include <array>
@@ -17,11 +18,7 @@
 namespace {
 
 const std::string& folder() {
-  static const std::string dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() / "fuzz_pxt_file.XXXXXX").string();
-    if (mkdtemp(d.data()) == nullptr) std::abort();
-    return d;
-  }();
+  static const std::string dir = FUZZ_FOLDER("fuzz_pxt_file").string();
   return dir;
 }
 

@@ -15,6 +15,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "fuzz/fuzz_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,14 +24,7 @@ namespace {
 constexpr size_t MOST_SHOTS = 8;       // each one writes a 640x480 PNG
 constexpr int64_t MOST_PASSES = 2000;  // the program's passes per run
 
-const fs::path& folder() {
-  static const fs::path dir = [] {
-    std::string d = (fs::temp_directory_path() / "fuzz_script_run.XXXXXX").string();
-    if (mkdtemp(d.data()) == nullptr) std::abort();
-    return fs::path(d);
-  }();
-  return dir;
-}
+const fs::path& folder() { return FUZZ_FOLDER("fuzz_script_run"); }
 
 // Runs in folder d for its lifetime, then goes back (the corpus may be named relative).
 struct InFolder {

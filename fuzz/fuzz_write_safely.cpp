@@ -14,18 +14,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fuzz/fuzz_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& folder() {
-  static const fs::path dir = [] {
-    std::string d = (fs::temp_directory_path() / "fuzz_write_safely.XXXXXX").string();
-    if (mkdtemp(d.data()) == nullptr) std::abort();
-    return fs::path(d);
-  }();
-  return dir;
-}
+const fs::path& folder() { return FUZZ_FOLDER("fuzz_write_safely"); }
 
 std::vector<uint8_t> contents(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
