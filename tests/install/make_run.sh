@@ -15,22 +15,24 @@ mk() { env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u PXT_EDIT_PXR make "$@"; }
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/make_run.XXXXXX")"
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/here" "$tmp/direct"
-cp "$source/tests/fixtures/varied.pxt" "$tmp/here/in.pxt"
-cp "$source/tests/fixtures/varied.pxt" "$tmp/direct/in.pxt"
+cp "$source/tests/fixtures/varied.pxt" "$tmp/here/make_run_in.pxt"
+cp "$source/tests/fixtures/varied.pxt" "$tmp/direct/make_run_in.pxt"
 printf 'tick 2\nclick 201 273\ntick 3\nkey esc\ntick\n' >"$tmp/script.txt"
-before="$(ls -A "$build")"
 
 cd "$tmp/here" || exit 1
 PXT_EDIT_SCRIPT="$tmp/script.txt" \
-  mk -s -f "$source/Makefile" run -o program BUILD="$build" ARGS="in.pxt out.pxt" >"$tmp/make.txt" 2>&1 ||
+  mk -s -f "$source/Makefile" run -o program BUILD="$build" ARGS="make_run_in.pxt make_run_out.pxt" >"$tmp/make.txt" 2>&1 ||
   fail "make run: $(cat "$tmp/make.txt")"
-[ -f out.pxt ] || fail "no out.pxt where make ran: $(ls -A)"
-[ "$(ls -A "$build")" = "$before" ] || fail "make run left files in the build folder"
-# The same run started directly writes the same font: in.pxt was read.
-(cd "$tmp/direct" && env -u PXT_EDIT_PXR PXT_EDIT_SCRIPT="$tmp/script.txt" "$build/pxt_edit" in.pxt out.pxt) ||
+[ -f make_run_out.pxt ] || fail "no make_run_out.pxt where make ran: $(ls -A)"
+# (Only the run's own names are looked for: tests running beside this one use the build folder too.)
+for f in make_run_out.pxt make_run_in.pxt; do
+  [ ! -e "$build/$f" ] || fail "make run left $f in the build folder"
+done
+# The same run started directly writes the same font: make_run_in.pxt was read.
+(cd "$tmp/direct" && env -u PXT_EDIT_PXR PXT_EDIT_SCRIPT="$tmp/script.txt" "$build/pxt_edit" make_run_in.pxt make_run_out.pxt) ||
   fail "the direct run failed"
-cmp -s out.pxt "$tmp/direct/out.pxt" || fail "make run did not edit in.pxt of the folder it ran in"
-cmp -s out.pxt in.pxt && fail "the click was lost"
+cmp -s make_run_out.pxt "$tmp/direct/make_run_out.pxt" || fail "make run did not edit make_run_in.pxt of the folder it ran in"
+cmp -s make_run_out.pxt make_run_in.pxt && fail "the click was lost"
 
 # What the targets would do: run builds only the editor and its library, then
 # runs it by its full path; install builds what it installs first.
