@@ -155,7 +155,7 @@ int MAIN(int argc, char** argv) {
 
   // A font of another format is imported before the window opens, so what it
   // had to cut is listed where the user sees it; a PXT file goes on as always.
-  FONT imported;
+  CELL_FONT imported;
   std::string import_error;
   const int import = names.empty() ? 0 : FONT_IMPORT(names[0], &imported, &import_error);
   if (import < 0) {
