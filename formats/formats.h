@@ -79,6 +79,18 @@ GLYPH* FONT_GLYPH(FONT* font, uint32_t code);
 // A property of the source by key (case kept); nullptr when none.
 const std::string* FONT_PROPERTY(const FONT& font, std::string_view key);
 
+// The box every glyph's bitmap lies in, from the origin (as BDF's FONTBOUNDINGBOX):
+// left the smallest x_off, bottom the smallest y_off, width and height what
+// reaches the farthest right and top. All 0 for a font without ink boxes.
+struct FONT_BOX {
+  int left = 0, bottom = 0, width = 0, height = 0;
+};
+FONT_BOX FONT_BOUNDS(const FONT& font);
+// The widest advance of any glyph.
+int FONT_MAX_ADVANCE(const FONT& font);
+// Whether every glyph that has a code advances alike (a monospace or cell font).
+bool FONT_MONOSPACE(const FONT& font);
+
 // The PXT view of a font, codes 32..127, in the editor's working-buffer layout
 // (a PXT_HEAD, then 96 cells of 48 rows by 64 pixels, row 0 on top, bit 7 of a
 // byte the leftmost pixel), so a PXT file goes in and out through the font

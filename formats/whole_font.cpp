@@ -48,6 +48,37 @@ const std::string* FONT_PROPERTY(const FONT& font, std::string_view key) {
   return nullptr;
 }
 
+FONT_BOX FONT_BOUNDS(const FONT& font) {
+  bool any = false;
+  int left = 0, bottom = 0, right = 0, top = 0;
+  for (const GLYPH& g : font.glyphs) {
+    if (g.width <= 0 || g.height <= 0) continue;
+    if (!any || g.x_off < left) left = g.x_off;
+    if (!any || g.y_off < bottom) bottom = g.y_off;
+    if (!any || g.x_off + g.width > right) right = g.x_off + g.width;
+    if (!any || g.y_off + g.height > top) top = g.y_off + g.height;
+    any = true;
+  }
+  return any ? FONT_BOX{left, bottom, right - left, top - bottom} : FONT_BOX{};
+}
+
+int FONT_MAX_ADVANCE(const FONT& font) {
+  int widest = 0;
+  for (const GLYPH& g : font.glyphs) widest = std::max(widest, g.advance);
+  return widest;
+}
+
+bool FONT_MONOSPACE(const FONT& font) {
+  int advance = -1;
+  for (const FONT_CODE& c : font.codes) {
+    if (c.glyph >= font.glyphs.size()) continue;
+    const int a = font.glyphs[c.glyph].advance;
+    if (advance >= 0 && a != advance) return false;
+    advance = a;
+  }
+  return true;
+}
+
 void FONT_TO_CELLS(const FONT& font, const char* format, CELL_FONT* cells) {
   *cells = CELL_FONT{};
   cells->notes = font.notes;
