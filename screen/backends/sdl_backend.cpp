@@ -16,6 +16,7 @@
 
 #include "screen/backends/backend.h"
 #include "screen/px_state.h"
+#include "screen/px_utf8.h"
 
 namespace {
 
@@ -378,12 +379,12 @@ void key_down(const SDL_KeyboardEvent& k) {
     if (const int scan = keypad_scan_code_of(k.keysym.scancode)) px_key_typed(0, uint8_t(scan));
 }
 
-// Characters come as UTF-8; the program's keys are the printable ASCII ones.
+// Characters come as UTF-8: printable ASCII as the program's keys, the rest
+// (a layout's é or ж) as characters only PX_INTCHAR tells.
 void text_typed(const char* text) {
-  for (const char* p = text; *p; p++) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 32 && c < 127) px_key_typed(c, 0);
-  }
+  const std::string_view s = text;
+  for (size_t at = 0; at < s.size();)
+    if (const long cp = PX_UTF8_NEXT(s, &at); cp > 0) px_char_typed(uint32_t(cp));
 }
 
 void handle(const SDL_Event& e) {
@@ -405,6 +406,12 @@ void handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN: key_down(e.key); break;
     case SDL_TEXTINPUT: text_typed(e.text.text); break;
+    case SDL_MOUSEWHEEL: {
+      // SDL's y is positive away from the user, unless the desktop flips it.
+      const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (y != 0) px_wheel_moved(-y);
+      break;
+    }
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)
