@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 PIXEL GRID[49][65];
 PIXEL VIEW_LOC[100];
@@ -113,14 +114,17 @@ void CHR_STATUS(char c, unsigned char* header) {
   const int old_color = PX_GETCOLOR();
   PX_MOVE(TEXT_LEFT, TEXT_TOP);
   PXT_JUSTIFY(-1, 1);
-  const auto ascii = line("Ascii: %02x", static_cast<unsigned char>(EDIT_CHAR));
+  // Codes past 0xFF (pages beyond the first two) as U+XXXX, which fits the panel too.
+  const uint32_t shown = EDIT_PAGE == 0 ? static_cast<unsigned char>(EDIT_CHAR) : EDIT_CODE();
+  const auto ascii = shown <= 0xFF ? line("Ascii: %02x", unsigned(shown)) : line("U+%04X", unsigned(shown));
+  const int ascii_n = int(std::strlen(ascii.data()));
   const int size = PXT_HEIGHT(ascii.data(), 9) + PXT_DROP() + 1;
   // Clears the whole block up to the panel's right edge: the two lines below
   // the first are one character longer.
   PX_SETCOLOR(8);
   PX_RECT(PANEL_LEFT, TEXT_LEFT + status_width, PANEL_TOP, 3 * size + TEXT_TOP);
   PX_SETCOLOR(10);
-  PXT_PRINT(ascii.data(), 9);
+  PXT_PRINT(ascii.data(), ascii_n);
   const int code = static_cast<unsigned char>(c);
   const auto* head = reinterpret_cast<const PXT_HEAD*>(header);
   const bool known = head != nullptr && code >= 32 && code <= 127;

@@ -3,7 +3,10 @@
 #include "formats/formats.h"
 #include "screen/px.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +28,8 @@ int OTHER_MARKER = 0, OTHER_COLOR = 0;
 namespace {
 
 constexpr unsigned char ESC = 27;
+constexpr unsigned char SCAN_PGUP = 0x49, SCAN_PGDN = 0x51, SCAN_CTRL_PGUP = 0x84, SCAN_CTRL_PGDN = 0x76;
+constexpr int MOST_PIXELS = 255;  // the largest --size; what the grid cannot hold is refused on opening
 constexpr int SHAPE_NONE = 0, SHAPE_GUNSIGHT = 1, SHAPE_DEFAULT = 2;
 
 constexpr const char* USAGE_LINES =
@@ -80,8 +85,18 @@ constexpr const char* USAGE_TEXT =
 struct CommandLine {
   enum Action { RUN, HELP, VERSION, BAD_OPTION } action = RUN;
   std::vector<char*> names;
-  const char* bad = nullptr;  // the unknown option
+  const char* bad = nullptr;  // the unknown option, or the option whose value is missing or wrong
+  const char* why = "unknown option";
+  int size_px = 0;            // --size: the pixel size a scalable face is opened at
+  char* in_place = nullptr;   // -i, --in-place: the font edited and written back
 };
+
+// The value of an option: the next word, or what follows '=' in --name=VALUE.
+char* option_value(int argc, char** argv, int* i, std::string_view word, std::string_view name) {
+  if (word.size() > name.size() && word[name.size()] == '=') return argv[*i] + name.size() + 1;
+  if (word != name || *i + 1 >= argc) return nullptr;
+  return argv[++*i];
+}
 
 // -h, --help and --version count only as the sole argument (elsewhere they are
 // names, as they always were); any other word that starts with a dash before
@@ -99,6 +114,27 @@ CommandLine read_command_line(int argc, char** argv) {
     const std::string_view word = argv[i];
     if (!options_end && word == "--") {
       options_end = true;
+      continue;
+    }
+    if (!options_end && (word == "--size" || word.starts_with("--size="))) {
+      const char* v = option_value(argc, argv, &i, word, "--size");
+      c.size_px = v ? std::atoi(v) : 0;
+      if (!v || c.size_px < 1 || c.size_px > MOST_PIXELS || std::to_string(c.size_px) != v) {
+        c.action = CommandLine::BAD_OPTION;
+        c.bad = argv[i];
+        c.why = "--size takes a pixel size from 1 to 255:";
+        return c;
+      }
+      continue;
+    }
+    if (!options_end && (word == "-i" || word == "--in-place" || word.starts_with("--in-place="))) {
+      c.in_place = option_value(argc, argv, &i, word, word == "-i" ? "-i" : "--in-place");
+      if (!c.in_place || !*c.in_place) {
+        c.action = CommandLine::BAD_OPTION;
+        c.bad = argv[i];
+        c.why = "this option needs a font file:";
+        return c;
+      }
       continue;
     }
     const bool known = word == "-h" || word == "--help" || word == "--version";
@@ -130,6 +166,77 @@ void fold_back(unsigned char* buffer) {
   DIRTY = 0;
 }
 
+// Where a run writes, and in which format (nullptr: the PXT working buffer as
+// the system writes it). in_place: the file the font came from, written only
+// when the run changed it or saved on purpose.
+struct OUTPUT {
+  std::string path;
+  const FORMAT* format = nullptr;
+  bool in_place = false;
+  bool beside = false;  // the input's format cannot be written: a BDF beside it
+};
+
+OUTPUT output_of(const CommandLine& command, const std::vector<char*>& names, const FORMAT* source) {
+  OUTPUT out;
+  const auto by_name = [](const std::string& path) {
+    const FORMAT* f = FORMAT_WRITER_FOR(path);
+    return f && std::strcmp(f->name, "pxt") != 0 ? f : nullptr;  // PXT goes through the system's own save
+  };
+  if (command.in_place) {
+    out.path = command.in_place;
+    out.in_place = true;
+    out.format = source && source->write ? source : source ? FORMAT_NAMED("bdf") : by_name(out.path);
+    if (source && !source->write) out.in_place = false, out.beside = true;
+  } else if (names.size() == 2) {
+    // The second name counts only when it is the last one.
+    out.path = names[1];
+    out.format = by_name(out.path);
+  } else if (names.size() == 1 && source) {
+    out.path = names[0];
+    out.format = source->write ? source : FORMAT_NAMED("bdf");
+    out.in_place = source->write != nullptr;
+    out.beside = source->write == nullptr;
+  } else {
+    out.path = "a.out";
+  }
+  if (out.beside) {
+    // Named after the face (and the size it was opened at), so it says what it is.
+    const std::filesystem::path from = out.path;
+    const std::string size = command.size_px > 0 ? "-" + std::to_string(command.size_px) + "px" : "";
+    out.path = (from.parent_path() / (from.stem().string() + size + "-edited.bdf")).string();
+  }
+  return out;
+}
+
+// PgUp, PgDn: the previous or next page, the character moving with it to the
+// same place; Ctrl+PgUp, Ctrl+PgDn: the previous or next page with a glyph.
+bool page_key(unsigned char aux, unsigned char* buffer) {
+  int page = -1;
+  if (aux == SCAN_PGUP) page = EDIT_PAGE - 1;
+  if (aux == SCAN_PGDN) page = EDIT_PAGE + 1;
+  if (aux == SCAN_CTRL_PGUP) page = WHOLE_INKED_PAGE(EDIT_PAGE, -1);
+  if (aux == SCAN_CTRL_PGDN) page = WHOLE_INKED_PAGE(EDIT_PAGE, 1);
+  if (page < 0 || page > WHOLE_LAST_PAGE()) return false;
+  WHOLE_GO_PAGE(page, buffer);
+  return true;
+}
+
+// The mouse wheel steps through the characters of the page as prev and next do.
+void step_character(int steps, unsigned char* buffer) {
+  const int c = static_cast<unsigned char>(EDIT_CHAR);
+  const int to = std::clamp(c + steps, 32, 127);
+  if (to == c) return;
+  PX_MOUSEVIS(0);
+  fold_back(buffer);
+  EDIT_CHAR = static_cast<char>(to);
+  SHOW_CHAR(PXT_CELL(buffer, to));
+  CHR_STATUS(EDIT_CHAR, buffer);
+  WHOLE_NOTE_HIDDEN();
+  DISP_BUTT(2, to == 32 ? 2 : 1);  // prev and next show whether they can go on
+  DISP_BUTT(6, to == 127 ? 2 : 1);
+  PX_MOUSEVIS(1);
+}
+
 }  // namespace
 
 int MAIN(int argc, char** argv) {
@@ -143,26 +250,30 @@ int MAIN(int argc, char** argv) {
       std::printf("pxt_edit %s\n", PXT_EDIT_VERSION);
       return 0;
     case CommandLine::BAD_OPTION:
-      std::fprintf(stderr, "pxt_edit: unknown option %s (put -- before a file name that starts with a dash)\n%s",
-                   command.bad, USAGE_LINES);
+      if (std::strcmp(command.why, "unknown option") == 0)
+        std::fprintf(stderr, "pxt_edit: unknown option %s (put -- before a file name that starts with a dash)\n%s",
+                     command.bad, USAGE_LINES);
+      else
+        std::fprintf(stderr, "pxt_edit: %s %s\n%s", command.why, command.bad, USAGE_LINES);
       return 2;
     case CommandLine::RUN: break;
   }
-  const std::vector<char*>& names = command.names;
-  // The second name counts only when it is the last one.
-  const char* name = names.size() == 2 ? names[1] : "a.out";
-  RESCUE_OUTPUT = name;
-
-  // A font of another format is imported before the window opens, so what it
-  // had to cut is listed where the user sees it; a PXT file goes on as always.
-  CELL_FONT imported;
-  std::string import_error;
-  const int import = names.empty() ? 0 : FONT_IMPORT(names[0], &imported, &import_error);
-  if (import < 0) {
-    std::fprintf(stderr, "%s\n", import_error.c_str());
+  std::vector<char*> names = command.names;
+  if (command.in_place) names.insert(names.begin(), command.in_place);
+  // A font of another format is read whole before the window opens, so what
+  // its view had to cut is listed where the user sees it; a PXT file goes on as always.
+  const FORMAT* source = nullptr;
+  std::string open_error;
+  const int whole = names.empty() ? 0 : WHOLE_OPEN(names[0], command.size_px, &source, &open_error);
+  if (whole < 0) {
+    std::fprintf(stderr, "%s\n", open_error.c_str());
     return 1;
   }
-  for (const std::string& note : imported.notes) std::fprintf(stderr, "%s: %s\n", names[0], note.c_str());
+  const OUTPUT out = output_of(command, names, whole > 0 ? source : nullptr);
+  const char* name = out.path.c_str();
+  RESCUE_OUTPUT = name;
+  if (out.beside) std::fprintf(stderr, "%s: %s fonts cannot be written back; the edited font goes to %s\n", names[0],
+                               source->name, name);
 
   INIT_SYSTEM();
   unsigned char* buffer = static_cast<unsigned char*>(std::calloc(PXT_BUFFER_SIZE, 1));
@@ -178,7 +289,7 @@ int MAIN(int argc, char** argv) {
 
   int rv = 1;
   errno = 0;
-  if (!names.empty()) rv = import > 0 ? FONT_LOAD_IMPORTED(names[0], imported, buffer) : LOAD_PXT(names[0], buffer);
+  if (!names.empty()) rv = whole > 0 ? WHOLE_LOAD(names[0], buffer) : LOAD_PXT(names[0], buffer);
   if (rv != 0) {
     const int error = errno;
     INIT_BLANK(buffer);  // a file that cannot be opened is no error
@@ -190,10 +301,13 @@ int MAIN(int argc, char** argv) {
   RESCUE_BUFFER = buffer;  // from here on a fatal error has edits to keep
   ARM_RESCUE_SIGNALS(name);
   MAX_STATUS();
+  WHOLE_START(buffer);
   UNDO_INIT(name);
+  if (out.format) UNDO_WHOLE_OUTPUT(out.format);
 
   unsigned char key = 65, aux = 0;  // the first pass opens on A
   unsigned char old_char = 0;       // the last key the keyboard path handled
+  uint32_t typed = 0;               // a character beyond ASCII read with the last key
   int old_pos = SHAPE_NONE;
   int x = 0, y = 0, buttons = 0, cnt = 0;
   EDIT_CHAR = static_cast<char>(key);
@@ -201,6 +315,16 @@ int MAIN(int argc, char** argv) {
 
   for (;;) {
     PX_WAITFOR(1);
+    // A character typed is edited where its page stands: one beyond ASCII on
+    // its own page, an ASCII one on page 0 (where the system always edits it).
+    if (typed >= 128) {
+      WHOLE_GO_PAGE(int((typed - 32) / PXT_CHARS), buffer);
+      key = static_cast<unsigned char>(32 + (typed - 32) % PXT_CHARS);
+      old_char = 0;
+      typed = 0;
+    } else if (key >= 32 && key <= 127 && key != old_char && EDIT_PAGE != 0) {
+      WHOLE_GO_PAGE(0, buffer);
+    }
     if (key >= 32 && key <= 127 && key != old_char) {
       PX_MOUSEVIS(0);
       fold_back(buffer);  // the edits of the character left behind are kept
@@ -208,6 +332,7 @@ int MAIN(int argc, char** argv) {
       SHOW_CHAR(PXT_CELL(buffer, key));
       old_char = key;
       CHR_STATUS(EDIT_CHAR, buffer);
+      WHOLE_NOTE_HIDDEN();
       PX_MOUSEVIS(1);
     }
 
@@ -232,9 +357,15 @@ int MAIN(int argc, char** argv) {
     if (cnt >= 1) DO_HELP(x, y);
 
     PX_INTKEY(&key, &aux);
+    typed = PX_INTCHAR() >= 128 ? PX_INTCHAR() : 0;
     // The control keys act at once (the next pass leaves them alone), but not
     // in the pass that ends the run: that font is the one the exit asked for.
-    if (EXIT_FLAG != 1 && !PX_CLOSED()) DO_KEY(key, buffer);
+    if (EXIT_FLAG != 1 && !PX_CLOSED()) {
+      DO_KEY(key, buffer);
+      // The same place on another page is another character, which its key may choose.
+      if (key == 0 && page_key(aux, buffer)) old_char = 0;
+      if (const int wheel = PX_MOUSEWHEEL()) step_character(wheel, buffer);
+    }
     // A closed window (or SIGINT, SIGTERM) ends the run as the exit button does.
     if (EXIT_FLAG == 1 || PX_CLOSED()) key = ESC;
     if (key == ESC) break;
@@ -242,7 +373,18 @@ int MAIN(int argc, char** argv) {
 
   PX_MOUSEVIS(0);
   fold_back(buffer);
-  SAVE_PXT(name, buffer);
+  if (!out.format) {
+    SAVE_PXT(name, WHOLE_PAGE_ZERO(buffer));
+  } else if (!out.in_place || WHOLE_CHANGED(buffer) || UNDO_SAVED_NOW()) {
+    // A file opened in place is written only when the run changed it or was asked to save.
+    std::string why;
+    if (WHOLE_SAVE(name, out.format, buffer, &why) != 0) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      ERROR("Unable to write the font\n");
+    }
+  } else {
+    name = nullptr;
+  }
   MARK_SAVED();
   RESCUE_BUFFER = nullptr;
   std::free(buffer);
@@ -250,6 +392,7 @@ int MAIN(int argc, char** argv) {
   SYSTEM_FONT = nullptr;
   PX_SETMODE(OLD_MODE);
   PX_RESET();
-  std::printf("Wrote %s\n", name);
+  if (name) std::printf("Wrote %s\n", name);
+  else std::printf("%s is unchanged\n", out.path.c_str());
   return 0;
 }

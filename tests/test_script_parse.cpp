@@ -55,6 +55,7 @@ TEST(ScriptParse, CommandsLandAtTheirMoments) {
       {"key home\nkey end\nkey pgup\nkey pgdn\nkey ins\nkey del",
        {{0, Op::KEY, 0, 0x47}, {0, Op::KEY, 0, 0x4F}, {0, Op::KEY, 0, 0x49}, {0, Op::KEY, 0, 0x51},
         {0, Op::KEY, 0, 0x52}, {0, Op::KEY, 0, 0x53}}, 0},
+      {"key ctrl+pgup\nkey Ctrl+PgDn", {{0, Op::KEY, 0, 0x84}, {0, Op::KEY, 0, 0x76}}, 0},
       // The text is the rest of the line after one space, blanks and '#' included.
       {"type a #", {{0, Op::KEY, 'a', 0}, {0, Op::KEY, ' ', 0}, {0, Op::KEY, '#', 0}}, 0},
       {"type  x ", {{0, Op::KEY, ' ', 0}, {0, Op::KEY, 'x', 0}, {0, Op::KEY, ' ', 0}}, 0},

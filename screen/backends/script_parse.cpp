@@ -27,14 +27,15 @@ struct NamedKey {
 };
 
 // Keys with names; extended keys are key 0 with their PC scan code.
-constexpr std::array<NamedKey, 27> KEY_NAMES = {{
+constexpr std::array<NamedKey, 29> KEY_NAMES = {{
     {"esc", 27, 0},    {"enter", 13, 0},  {"tab", 9, 0},      {"backspace", 8, 0},
     {"space", 32, 0},  {"f1", 0, 0x3B},   {"f2", 0, 0x3C},    {"f3", 0, 0x3D},
     {"f4", 0, 0x3E},   {"f5", 0, 0x3F},   {"f6", 0, 0x40},    {"f7", 0, 0x41},
     {"f8", 0, 0x42},   {"f9", 0, 0x43},   {"f10", 0, 0x44},   {"f11", 0, 0x85},
     {"f12", 0, 0x86},  {"up", 0, 0x48},   {"down", 0, 0x50},  {"left", 0, 0x4B},
     {"right", 0, 0x4D}, {"home", 0, 0x47}, {"end", 0, 0x4F},  {"pgup", 0, 0x49},
-    {"pgdn", 0, 0x51}, {"ins", 0, 0x52},  {"del", 0, 0x53},
+    {"pgdn", 0, 0x51}, {"ins", 0, 0x52},  {"del", 0, 0x53},   {"ctrl+pgup", 0, 0x84},
+    {"ctrl+pgdn", 0, 0x76},
 }};
 
 bool blank(char c) { return c == ' ' || c == '\t'; }

@@ -367,6 +367,10 @@ void key_down(const SDL_KeyboardEvent& k) {
   if (enter) return px_key_typed(13, 0);
   if (sym == SDLK_TAB) return px_key_typed(9, 0);
   if (sym == SDLK_BACKSPACE) return px_key_typed(8, 0);
+  // Ctrl+PgUp and Ctrl+PgDn have scan codes of their own on a PC keyboard.
+  const bool ctrl_only = (k.keysym.mod & KMOD_CTRL) && !(k.keysym.mod & (KMOD_ALT | KMOD_GUI | KMOD_SHIFT));
+  if (ctrl_only && k.keysym.scancode == SDL_SCANCODE_PAGEUP) return px_key_typed(0, 0x84);
+  if (ctrl_only && k.keysym.scancode == SDL_SCANCODE_PAGEDOWN) return px_key_typed(0, 0x76);
   if (const int scan = scan_code_of(k.keysym.scancode)) return px_key_typed(0, uint8_t(scan));
   // Ctrl+A .. Ctrl+Z give codes 1 .. 26, as on a PC keyboard; they bring no text.
   // The letter is the layout's; a layout without Latin letters goes by the key's place.
