@@ -178,6 +178,8 @@ struct OUTPUT {
 
 OUTPUT output_of(const CommandLine& command, const std::vector<char*>& names, const FORMAT* source) {
   OUTPUT out;
+  // An outline face is never replaced by the pixels it was opened at.
+  const bool back = source && source->write && !source->scalable;
   const auto by_name = [](const std::string& path) {
     const FORMAT* f = FORMAT_WRITER_FOR(path);
     return f && std::strcmp(f->name, "pxt") != 0 ? f : nullptr;  // PXT goes through the system's own save
@@ -185,17 +187,17 @@ OUTPUT output_of(const CommandLine& command, const std::vector<char*>& names, co
   if (command.in_place) {
     out.path = command.in_place;
     out.in_place = true;
-    out.format = source && source->write ? source : source ? FORMAT_NAMED("bdf") : by_name(out.path);
-    if (source && !source->write) out.in_place = false, out.beside = true;
+    out.format = back ? source : source ? FORMAT_NAMED("bdf") : by_name(out.path);
+    if (source && !back) out.in_place = false, out.beside = true;
   } else if (names.size() == 2) {
     // The second name counts only when it is the last one.
     out.path = names[1];
     out.format = by_name(out.path);
   } else if (names.size() == 1 && source) {
     out.path = names[0];
-    out.format = source->write ? source : FORMAT_NAMED("bdf");
-    out.in_place = source->write != nullptr;
-    out.beside = source->write == nullptr;
+    out.format = back ? source : FORMAT_NAMED("bdf");
+    out.in_place = back;
+    out.beside = !back;
   } else {
     out.path = "a.out";
   }
@@ -373,9 +375,10 @@ int MAIN(int argc, char** argv) {
 
   PX_MOUSEVIS(0);
   fold_back(buffer);
-  if (!out.format) {
+  const bool write = !out.in_place || WHOLE_CHANGED(buffer) || UNDO_SAVED_NOW();
+  if (!out.format && write) {
     SAVE_PXT(name, WHOLE_PAGE_ZERO(buffer));
-  } else if (!out.in_place || WHOLE_CHANGED(buffer) || UNDO_SAVED_NOW()) {
+  } else if (write) {
     // A file opened in place is written only when the run changed it or was asked to save.
     std::string why;
     if (WHOLE_SAVE(name, out.format, buffer, &why) != 0) {

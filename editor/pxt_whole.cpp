@@ -148,6 +148,8 @@ int WHOLE_OPEN(const char* path, int size_px, const FORMAT** format, std::string
   // What cannot be read here is the PXT loader's to report, as it always was.
   if (FONT_FILE_BYTES(path, &bytes, &reason) != 0) return 0;
   const FORMAT* f = FORMAT_DETECT(bytes, path);
+  int import = 1;
+  std::string import_error;
   if (f && f->scalable) {
     // Only a face with outlines needs a size: a bitmap-only sfnt reads at its strike.
     FONT probe;
@@ -158,18 +160,25 @@ int WHOLE_OPEN(const char* path, int size_px, const FORMAT** format, std::string
   } else {
     // The import decides what is the PXT loader's, as for every earlier run.
     CELL_FONT cells;
-    const int import = FONT_IMPORT(path, &cells, error);
-    if (import <= 0) return import;
+    import = FONT_IMPORT(path, &cells, &import_error);
+    if (import == 0) return 0;
   }
   FORMAT_OPTIONS options;
   options.size_px = size_px;
   options.input = path;
   FONT font;
-  if (FONT_READ(path, nullptr, options, &font, &f, error) != 0) return -1;
+  if (FONT_READ(path, nullptr, options, &font, &f, error) != 0) {
+    if (import < 0) *error = import_error;
+    return -1;
+  }
   if (font.ascent + font.descent > FONT_MAX_ROWS || FONT_MAX_ADVANCE(font) > FONT_MAX_WIDTH) {
     *error = std::string(path) + ": the font's line is " + std::to_string(font.ascent + font.descent) +
              " rows and its widest advance " + std::to_string(FONT_MAX_ADVANCE(font)) +
              " pixels, more than the grid's 48 rows by 64 pixels; pxt convert can make a copy that fits";
+    return -1;
+  }
+  if (import < 0) {
+    *error = import_error;
     return -1;
   }
   whole = std::move(font);
