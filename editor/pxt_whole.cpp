@@ -73,7 +73,7 @@ bool shown(int x, int y, int advance, int descent) {
 
 // The glyph an edited cell stands for: the cell's box (its height rows on the
 // line bottom, the pixels its width's bytes draw), together with whatever of the
-// glyph as read the grid never showed, cropped to the ink.
+// glyph as read the grid never showed, in the glyph's own box widened to the ink.
 GLYPH fold_glyph(const unsigned char* buffer, int c, const GLYPH* before) {
   const int width = width_of(buffer, c), height = std::min(height_of(buffer, c), PXT_CELL_ROWS);
   const int descent = whole.descent;
@@ -95,8 +95,10 @@ GLYPH fold_glyph(const unsigned char* buffer, int c, const GLYPH* before) {
     if (before->advance == width) g.swidth = before->swidth;
   }
   g.advance = width;
-  if (ink.empty()) return g;
-  int left = ink[0].first, right = left, bottom = ink[0].second, top = bottom;
+  const bool boxed = before && before->width > 0 && before->height > 0;
+  if (ink.empty() && !boxed) return g;
+  int left = boxed ? before->x_off : ink[0].first, bottom = boxed ? before->y_off : ink[0].second;
+  int right = boxed ? left + before->width - 1 : left, top = boxed ? bottom + before->height - 1 : bottom;
   for (const auto& [x, y] : ink) {
     left = std::min(left, x), right = std::max(right, x);
     bottom = std::min(bottom, y), top = std::max(top, y);
