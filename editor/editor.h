@@ -76,6 +76,9 @@ int  MOUSE_STATUS(int x, int y);    // 1 over the grid, 2 elsewhere
 void CHR_STATUS(char c, unsigned char* header);
 void MAX_STATUS();
 void VIEW_CHARS(unsigned char* buffer);
+// The pick chart's code labels for page `page`, drawn over the chart's own
+// (which are page 0's, and which these draw again pixel for pixel).
+void PICK_LABELS(int page);
 
 // pxt_util: grid drawing and fold-back, drop, backing page, input draining
 void SHOW_CHAR(unsigned char* buffer);   // buffer: a character cell

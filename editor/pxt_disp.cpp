@@ -23,6 +23,10 @@ constexpr int READOUT_LEFT = 560, READOUT_TOP = 28;
 // ends at x TEXT_LEFT + status_width, and CHR_STATUS clears up to there.
 int status_width = 0;
 
+// Where the pick chart's code labels stand in a 64 by 48 cell: right-aligned,
+// their top row and the last row they may reach, from the cell's top-left.
+constexpr int LABEL_RIGHT = 62, LABEL_TOP = 2, LABEL_BOTTOM = 9;
+
 // Formats one status line; the buffer is long enough for any int.
 [[gnu::format(printf, 1, 2)]] std::array<char, 32> line(const char* format, ...) {
   std::array<char, 32> s{};
@@ -168,6 +172,25 @@ void DISP_CTRL() {
   PX_MOVE(38, 396);
   PXR_DISPLAY("ctrl_2.ppr", 0, handle);
   PXR_CLOSE(handle);
+}
+
+void PICK_LABELS(int page) {
+  const int old_color = PX_GETCOLOR();
+  PXT_JUSTIFY(1, 1);
+  for (int i = 0; i < PXT_CHARS; i++) {
+    const int left = VIEW_LOC[i].x, top = VIEW_LOC[i].y - 47;
+    const unsigned code = unsigned(32 + i + PXT_CHARS * page);
+    const auto label = code <= 0xFF ? line("%02x", code) : line("%x", code);
+    const auto chart_own = line("%02x", unsigned(32 + i));
+    // Only what the chart's own label covered, or the new one will.
+    const int width = std::max(PXT_WIDTH(label.data(), int(std::strlen(label.data()))), PXT_WIDTH(chart_own.data(), 2));
+    PX_SETCOLOR(8);
+    PX_RECT(left + LABEL_RIGHT - width, left + LABEL_RIGHT, top + LABEL_TOP, top + LABEL_BOTTOM);
+    PX_SETCOLOR(3);
+    PX_MOVE(left + LABEL_RIGHT, top + LABEL_TOP);
+    PXT_PRINT(label.data(), int(std::strlen(label.data())));
+  }
+  PX_SETCOLOR(old_color);
 }
 
 void VIEW_CHARS(unsigned char* buffer) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/formats.h"
+#include "tests/editor_support.h"
 #include "tests/harness.h"
 
 namespace {
@@ -205,6 +206,32 @@ TEST(EditorPages, InPlaceWritesAPxtBackAndTheStatusShowsCodesPastFF) {
   EXPECT_NE(r.out.find("Wrote font.pxt"), std::string::npos) << r.out;
   EXPECT_NE(read_file(d / "font.pxt"), read_file(source_path("tests/fixtures/varied.pxt")));
   EXPECT_FALSE(fs::exists(d / "a.out"));
+}
+
+}  // namespace
+
+namespace {
+
+// The pick chart's labels as PICK_LABELS draws them are the chart's own for page
+// 0, pixel for pixel, so another page's labels stand where those did.
+TEST(EditorPagesChart, LabelsOfPageZeroRedrawTheChartsOwn) {
+  editor_test::UiScreen ui;
+  ASSERT_TRUE(ui.ok);
+  INIT_GRID();
+  const Shot golden = read_png(source_path("tests/golden/pick.png"));
+  ASSERT_EQ(golden.width, 640);
+  for (int y = 0; y < 480; y++) {
+    std::vector<uint8_t> row(640);
+    for (int x = 0; x < 640; x++) row[size_t(x)] = uint8_t(golden.at(x, y));
+    PX_PUTROW(0, y, row.data(), 640);
+  }
+  PICK_LABELS(0);
+  // The golden screenshot shows the pointer over the label of 0x67: not the chart's.
+  const auto pointer = [](int x, int y) { return x >= 109 && x < 125 && y >= 336 && y < 352; };
+  int differ = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) differ += !pointer(x, y) && PX_GETPIXEL(x, y) != golden.at(x, y);
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
