@@ -123,7 +123,9 @@ TEST(EditorPages, ACharacterBeyondAsciiIsEditedAndWrittenBackAlone) {
   std::vector<Seen> a = seen(after), b = seen(before);
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); i++)
-    if (a[i].code != 0xE9) EXPECT_EQ(a[i], b[i]) << "U+" << std::hex << a[i].code;
+    if (a[i].code != 0xE9) {
+      EXPECT_EQ(a[i], b[i]) << "U+" << std::hex << a[i].code;
+    }
   std::vector<std::pair<int, int>> expected = ink_of(before, 0xE9);
   expected.push_back({0, 0});
   std::sort(expected.begin(), expected.end());
