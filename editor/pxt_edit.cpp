@@ -35,9 +35,9 @@ constexpr int SHAPE_NONE = 0, SHAPE_GUNSIGHT = 1, SHAPE_DEFAULT = 2;
 
 constexpr const char* USAGE_LINES =
     "Usage: pxt_edit [input [output]]\n"
+    "       pxt_edit -- input [output]     (names that start with a dash)\n"
     "       pxt_edit -i | --in-place FONT\n"
     "       pxt_edit --size PIXELS ...     (a scalable face at that size)\n"
-    "       pxt_edit -- input [output]     (names that start with a dash)\n"
     "       pxt_edit -h | --help | --version\n";
 
 constexpr const char* USAGE_TEXT =
