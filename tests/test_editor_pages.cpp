@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/formats.h"
+#include "formats/gzip.h"
 #include "tests/editor_support.h"
 #include "tests/harness.h"
 
@@ -170,6 +171,82 @@ TEST(EditorPages, UndoAcrossPagesGivesTheFontBackGlyphForGlyph) {
   const RunResult r = run_editor(d.path, script, {"small.bdf"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(seen(read_font(d / "small.bdf")), seen(before));
+}
+
+std::vector<unsigned char> gunzipped(const std::vector<unsigned char>& bytes) {
+  std::vector<unsigned char> plain;
+  std::string why;
+  EXPECT_TRUE(GZ_IS(bytes));
+  EXPECT_EQ(GZ_INFLATE(bytes, size_t(1) << 24, &plain, &why), 0) << why;
+  return plain;
+}
+
+// A console font of Debian's (PSF1, 256 glyphs, a Unicode table, gzipped): é
+// typed and one cell painted changes one bit of the file and nothing else.
+TEST(EditorPages, AConsoleFontStaysTheSamePsf1WithOneBitChanged) {
+  const fs::path font = "/usr/share/consolefonts/Lat15-Fixed16.psf.gz";
+  if (!fs::exists(font)) GTEST_SKIP() << "console-setup-linux is not installed";
+  TempDir d;
+  fs::copy_file(font, d / "lat.psf.gz");
+  const std::vector<unsigned char> before = gunzipped(read_file(font));
+  ASSERT_EQ(std::vector<unsigned char>(before.begin(), before.begin() + 4),
+            (std::vector<unsigned char>{0x36, 0x04, 0x02, 0x10}));
+  // The glyph's top row (the cell is 16 rows on the line bottom, row 47), its last column.
+  const RunResult r = run_editor(d.path, "tick 3\nkey é\ntick 3\n" + paint(7, 32) + "key esc\n", {"lat.psf.gz"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<unsigned char> after = gunzipped(read_file(d / "lat.psf.gz"));
+  ASSERT_EQ(after.size(), before.size());
+  int bits = 0;
+  size_t where = 0;
+  for (size_t i = 0; i < after.size(); i++)
+    if (after[i] != before[i]) bits += __builtin_popcount(after[i] ^ before[i]), where = i;
+  EXPECT_EQ(bits, 1);
+  EXPECT_EQ(where % 16, 0u) << "the top row of a glyph";
+  EXPECT_EQ(after[where] ^ before[where], 0x01) << "its last column";
+  // kbd's own reading of the table is the same.
+  write_file(d / "before.psf", before);
+  write_file(d / "after.psf", after);
+  const RunResult table_before = run_program("/usr/bin/psfgettable", {"before.psf"}, d.path);
+  const RunResult table_after = run_program("/usr/bin/psfgettable", {"after.psf"}, d.path);
+  ASSERT_EQ(table_before.status, 0) << table_before.err;
+  EXPECT_EQ(table_after.out, table_before.out);
+}
+
+// Terminus with every glyph (pcf2bdf's BDF of Debian's PCF): ж typed, and ¡
+// reached by PgDn from A, each with one pixel painted; every other glyph stays.
+TEST(EditorPages, ATerminusBdfKeepsEveryGlyphButTheOneEdited) {
+  const fs::path pcf = "/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz";
+  if (!fs::exists(pcf) || !fs::exists("/usr/bin/pcf2bdf")) GTEST_SKIP() << "xfonts-terminus or pcf2bdf is missing";
+  TempDir d;
+  write_file(d / "ter.pcf", gunzipped(read_file(pcf)));
+  const RunResult bdf = run_program("/usr/bin/pcf2bdf", {"-o", "ter.bdf", "ter.pcf"}, d.path);
+  ASSERT_EQ(bdf.status, 0) << bdf.err;
+  const FONT source = read_font(d / "ter.bdf");
+  ASSERT_GT(source.glyphs.size(), 1000u);
+  struct Case {
+    const char* how;
+    uint32_t code;
+  };
+  for (const Case& c : {Case{"key ж\ntick 3\n", 0x436}, Case{"key pgdn\ntick 3\n", 0xA1}}) {
+    SCOPED_TRACE(c.how);
+    fs::copy_file(d / "ter.bdf", d / "edit.bdf", fs::copy_options::overwrite_existing);
+    // Column 7 of the cell's top row is blank in both glyphs.
+    const RunResult r = run_editor(d.path, std::string("tick 3\n") + c.how + paint(7, 32) + "key esc\n", {"edit.bdf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const FONT after = read_font(d / "edit.bdf");
+    std::vector<Seen> a = seen(after), b = seen(source);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); i++)
+      if (a[i].code != c.code) {
+        EXPECT_EQ(a[i], b[i]) << "U+" << std::hex << a[i].code;
+      }
+    std::vector<std::pair<int, int>> expected = ink_of(source, c.code);
+    expected.push_back({7, 11});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ink_of(after, c.code), expected);
+    EXPECT_EQ(after.properties, source.properties);
+    EXPECT_EQ(after.family, source.family);
+  }
 }
 
 TEST(EditorPages, ScalableFacesAskForASizeAndAreWrittenBesideAsBdf) {
