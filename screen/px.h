@@ -45,6 +45,9 @@ void PX_MOUSEPTR(const uint16_t masks[32], int hot_x, int hot_y);
 void PX_INTKEY(unsigned char* key, unsigned char* aux);
 void PX_WAITFOR(int ticks);
 int  PX_CLOSED();                       // 1 once the window was closed or the run asked to stop
+// Clock ticks (18.2 a second) since the display's clock started; it only goes
+// forward, also while the program blocks in a wait.
+int64_t PX_TICKS();
 
 // Off-screen pages
 int  PX_INITXMS();

@@ -154,6 +154,11 @@ void PX_WAITFOR(int ticks) {
 
 int PX_CLOSED() { return g.closed; }
 
+int64_t PX_TICKS() {
+  const PX_BACKEND& b = px_backend();
+  return b.ticks ? b.ticks() : 0;
+}
+
 // The backend's side.
 
 void px_mouse_moved(int x, int y) {

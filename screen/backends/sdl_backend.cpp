@@ -624,6 +624,9 @@ void poll() {
 // PX_MOUSEMOV: the OS cursor goes where the program put the pointer.
 void warp(int x, int y) { warp_os_cursor(x, y); }
 
+// PX_TICKS: the monotonic clock in ticks; 0 until the first wait sets its phase.
+int64_t ticks() { return epoch_set ? ticks_now(Clock::now()) : 0; }
+
 // PX_SETTITLE: names the open window.
 void set_title(const char* title) {
   if (window) SDL_SetWindowTitle(window, title);
@@ -632,4 +635,4 @@ void set_title(const char* title) {
 }  // namespace
 
 const PX_BACKEND PX_SDL_BACKEND = {"sdl", has_display, has_mouse, has_pages, open_display,
-                                   close_display, wait_ticks, poll, warp, set_title};
+                                   close_display, wait_ticks, poll, warp, set_title, ticks};
