@@ -88,10 +88,11 @@ std::string OUTSIDE_NOTE(const char* output, const unsigned char* buffer, int ma
     total += n;
     char one[32];
     const int c = 32 + i;
+    const char* comma = which.empty() ? "" : ", ";
     if (c < 127)
-      std::snprintf(one, sizeof one, "%s'%c' %d", which.empty() ? "" : ", ", c, n);
+      std::snprintf(one, sizeof one, "%s%d in '%c'", comma, n, c);
     else
-      std::snprintf(one, sizeof one, "%scode %d %d", which.empty() ? "" : ", ", c, n);
+      std::snprintf(one, sizeof one, "%s%d in code %d", comma, n, c);
     which += one;
   }
   if (total == 0) return "";

@@ -95,7 +95,7 @@ TEST(PanelSteps, ExitWritesTheLastEdits) {
   EXPECT_EQ(r.status, 0) << r.err;
   // The save says that one of the three dots is left out.
   EXPECT_EQ(r.err, blank_font_note("none.pxt") +
-                       "out.pxt: 1 pixel lies outside its character's box and is not written: 'A' 1\n");
+                       "out.pxt: 1 pixel lies outside its character's box and is not written: 1 in 'A'\n");
   const Saved out = saved(dir / "out.pxt");
   ASSERT_TRUE(out.ok());
   // Row 0 lies above the blank font's 24 rows and column 63 beyond its width:
