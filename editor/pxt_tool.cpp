@@ -72,6 +72,7 @@ void extended_key(unsigned char aux, unsigned char* buffer) {
 void TOOLS_INIT(const char* output_name) {
   output = output_name ? output_name : "a.out";
   STROKES_ON = 0;
+  PREVIEW_ON = 0;
   QUIT_FLAG = 0;
   quit_armed = false;
 }
