@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +41,11 @@ constexpr const char* USAGE_TEXT =
     "names are given, else to a.out in the current folder. Only the pixels inside\n"
     "each character's height, and its width rounded up to whole bytes, are saved.\n"
     "\n"
-    "Put -- before a name that starts with a dash; -h, --help and --version count\n"
-    "only alone, and any other word starting with a dash is refused (status 2).\n"
+    "Put -- before a name that starts with a dash. -h, --help and --version answer\n"
+    "wherever they stand before it, and nothing is read or written; any other\n"
+    "word starting with a dash is refused (status 2). With more than two names the\n"
+    "ones after the input are ignored, and standard error says so. An output that\n"
+    "cannot be written is named on standard error at start-up.\n"
     "The input may also be a BDF, PCF, PSF, .hex, yaff or other bitmap font that\n"
     "pxt reads (see pxt --help); what its import had to cut is listed first.\n"
     "\n"
@@ -107,17 +111,12 @@ struct CommandLine {
   const char* bad = nullptr;  // the unknown option
 };
 
-// -h, --help and --version count only as the sole argument (elsewhere they are
-// names, as they always were); any other word that starts with a dash before
-// "--" is an unknown option. "-" alone is a name.
+// Before "--", -h, --help and --version answer at once wherever they stand, the
+// first option met deciding, so "pxt_edit --help myfont.pxt" never writes over
+// myfont.pxt; any other word that starts with a dash is an unknown option. "-"
+// alone is a name.
 CommandLine read_command_line(int argc, char** argv) {
   CommandLine c;
-  if (argc == 2) {
-    const std::string_view only = argv[1];
-    if (only == "-h" || only == "--help") c.action = CommandLine::HELP;
-    if (only == "--version") c.action = CommandLine::VERSION;
-    if (c.action != CommandLine::RUN) return c;
-  }
   bool options_end = false;
   for (int i = 1; i < argc; i++) {
     const std::string_view word = argv[i];
@@ -125,13 +124,19 @@ CommandLine read_command_line(int argc, char** argv) {
       options_end = true;
       continue;
     }
-    const bool known = word == "-h" || word == "--help" || word == "--version";
-    if (!options_end && word.size() > 1 && word[0] == '-' && !known) {
+    if (options_end || word.size() < 2 || word[0] != '-') {
+      c.names.push_back(argv[i]);
+      continue;
+    }
+    if (word == "-h" || word == "--help") {
+      c.action = CommandLine::HELP;
+    } else if (word == "--version") {
+      c.action = CommandLine::VERSION;
+    } else {
       c.action = CommandLine::BAD_OPTION;
       c.bad = argv[i];
-      return c;
     }
-    c.names.push_back(argv[i]);
+    return c;
   }
   return c;
 }
@@ -171,6 +176,23 @@ const char* not_loaded_reason(const char* filename, int error) {
   return "Not a regular file";
 }
 
+// With more than two names only the first is read and a.out is written, as
+// always; the user is told which names that passes over.
+void warn_ignored_names(const std::vector<char*>& names, const char* output) {
+  if (names.size() <= 2) return;
+  std::string ignored;
+  for (size_t i = 1; i < names.size(); i++) ignored += (i > 1 ? ", " : "") + std::string(names[i]);
+  std::fprintf(stderr, "pxt_edit: more than two names, so %s are ignored; the font will be written to %s\n",
+               ignored.c_str(), output);
+}
+
+// An output that cannot be written is found before the work, not after it: said
+// in the save's own words; the run goes on and ends as it always did.
+void warn_unwritable(const char* output) {
+  if (PXT_WRITE_PROBE(output) == PXT_WRITE_OK) return;
+  std::fprintf(stderr, "Unable to create output file\n%s: %s\n", output, PXT_WRITE_REASON());
+}
+
 // Folds the grid back into the cell of the character being edited, when it holds
 // edits. The pointer must be hidden: the dots are read from the screen.
 void fold_back(unsigned char* buffer) {
@@ -206,10 +228,12 @@ int MAIN(int argc, char** argv) {
   // The second name counts only when it is the last one.
   const char* name = names.size() == 2 ? names[1] : "a.out";
   RESCUE_OUTPUT = name;
+  warn_ignored_names(names, name);
+  warn_unwritable(name);
 
   // A font of another format is imported before the window opens, so what it
   // had to cut is listed where the user sees it; a PXT file goes on as always.
-  FONT imported;
+  CELL_FONT imported;
   std::string import_error;
   const int import = names.empty() ? 0 : FONT_IMPORT(names[0], &imported, &import_error);
   if (import < 0) {

@@ -11,7 +11,7 @@ namespace {
 
 // Columns a glyph's bitmap needs (see GLYPH_INK_WIDTH), at least one: a
 // zero-wide box is refused by some readers.
-int bitmap_width(const FONT& font, int code) { return std::max(GLYPH_INK_WIDTH(font, code), 1); }
+int bitmap_width(const CELL_FONT& font, int code) { return std::max(GLYPH_INK_WIDTH(font, code), 1); }
 
 // Characters XLFD keeps out of a field. An XLFD name is at most 255 characters
 // (FreeType refuses a longer one), so the family field keeps the first 180.
@@ -43,7 +43,7 @@ void line(std::string& out, const char* format, auto... args) {
 
 }  // namespace
 
-int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int BDF_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
               std::vector<FORMAT_FILE>* files, std::string* error) {
   const int descent = font.drop, ascent = font.max_y - font.drop;
   const std::string family = !options.name.empty() ? options.name : !font.name.empty() ? font.name : "PXT";

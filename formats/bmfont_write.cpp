@@ -43,7 +43,7 @@ std::string quotable(const std::string& s) {
 
 }  // namespace
 
-int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int BMFONT_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
                  std::vector<FORMAT_FILE>* files, std::string* error) {
   int cell_w = 1, cell_h = 1;
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {

@@ -107,7 +107,7 @@ int FONT_FILE_BYTES(const char* path, std::vector<unsigned char>* bytes, std::st
   return read_font_bytes(path ? path : "", bytes, reason);
 }
 
-const char* FONT_CHECK(const FONT& font) {
+const char* FONT_CHECK(const CELL_FONT& font) {
   static char text[120];
   if (font.buffer.size() != size_t(PXT_BUFFER_SIZE)) return "the font's buffer has the wrong size";
   if (font.max_y < 1 || font.max_y > FONT_MAX_ROWS) {
@@ -128,19 +128,19 @@ const char* FONT_CHECK(const FONT& font) {
   return nullptr;
 }
 
-int FONT_FROM_PXT(std::span<const unsigned char> bytes, FONT* font, std::string* error) {
+int FONT_FROM_PXT(std::span<const unsigned char> bytes, CELL_FONT* font, std::string* error) {
   if (const char* problem = PXT_CHECK(bytes.data(), bytes.size())) {
     *error = trimmed(problem);
     return -1;
   }
-  *font = FONT{};
+  *font = CELL_FONT{};
   font->max_x = PXT_DECODE(bytes.data(), bytes.size(), font->buffer.data());
   font->max_y = bytes[1];
   font->drop = FONT_DROP_FROM_A(*font);
   return 0;
 }
 
-std::vector<unsigned char> FONT_TO_PXT(const FONT& font, std::string* warning) {
+std::vector<unsigned char> FONT_TO_PXT(const CELL_FONT& font, std::string* warning) {
   if (font.max_y < 1 || font.max_y > 255) {
     if (warning) *warning += "a font of no rows cannot be written as PXT\n";
     return {};
@@ -181,13 +181,34 @@ int FONT_READ(const char* path, const FORMAT* forced, const FORMAT_OPTIONS& opti
     *error = name + ": " + reason;
     return -1;
   }
-  if (const char* problem = FONT_CHECK(*font)) {
-    *error = name + ": " + problem;
+  FONT_INDEX(font);
+  return 0;
+}
+
+int FONT_READ(const char* path, const FORMAT* forced, const FORMAT_OPTIONS& options, CELL_FONT* cells,
+              const FORMAT** found, std::string* error) {
+  FONT font;
+  const FORMAT* format = nullptr;
+  if (FONT_READ(path, forced, options, &font, &format, error) != 0) {
+    if (found) *found = format;
     return -1;
   }
-  font->max_x = 0;
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) font->max_x = std::max(font->max_x, FONT_WIDTH(*font, c));
+  if (found) *found = format;
+  FONT_TO_CELLS(font, format->name, cells);
+  if (const char* problem = FONT_CHECK(*cells)) {
+    *error = std::string(path ? path : "") + ": " + problem;
+    return -1;
+  }
   return 0;
+}
+
+int FONT_WRITE(const char* path, const FORMAT* forced, const CELL_FONT& cells, const FORMAT_OPTIONS& options,
+               std::string* error, std::vector<std::string>* notes) {
+  if (const char* problem = FONT_CHECK(cells)) {
+    *error = std::string(path ? path : "") + ": " + problem;
+    return -1;
+  }
+  return FONT_WRITE(path, forced, FONT_FROM_CELLS(cells), options, error, notes);
 }
 
 int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font, const FORMAT_OPTIONS& options,
@@ -202,10 +223,6 @@ int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font, const F
   }
   if (!format->write) {
     *error = name + ": " + format->name + " fonts can be read but not written";
-    return -1;
-  }
-  if (const char* problem = FONT_CHECK(font)) {
-    *error = name + ": " + problem;
     return -1;
   }
   std::vector<FORMAT_FILE> files;
@@ -243,7 +260,7 @@ int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font, const F
   return 0;
 }
 
-int FONT_IMPORT(const char* path, FONT* font, std::string* error) {
+int FONT_IMPORT(const char* path, CELL_FONT* font, std::string* error) {
   std::vector<unsigned char> bytes;
   std::string reason;
   // What cannot be read here is the PXT loader's to report, as it always was.
@@ -264,11 +281,13 @@ int FONT_IMPORT(const char* path, FONT* font, std::string* error) {
     // A plain PXT file is the loader's; a gzipped one only pxt's reader can take.
     const bool pxt = std::strcmp(f.name, "pxt") == 0;
     if (!f.sniff || !f.read || f.scalable || (pxt && !gzipped) || !f.sniff(bytes)) continue;
-    *font = FONT{};
-    if (f.read(bytes, FORMAT_OPTIONS{}, font, &reason) != 0) {
+    FONT whole;
+    if (f.read(bytes, FORMAT_OPTIONS{}, &whole, &reason) != 0) {
       *error = std::string(path) + ": " + reason;
       return -1;
     }
+    FONT_INDEX(&whole);
+    FONT_TO_CELLS(whole, f.name, font);
     if (const char* problem = FONT_CHECK(*font)) {
       *error = std::string(path) + ": " + problem;
       return -1;
@@ -286,7 +305,7 @@ int FONT_IMPORT(const char* path, FONT* font, std::string* error) {
   return 0;
 }
 
-int FONT_LOAD_IMPORTED(char* filename, const FONT& font, unsigned char* font_buffer) {
+int FONT_LOAD_IMPORTED(char* filename, const CELL_FONT& font, unsigned char* font_buffer) {
   // Through the PXT bytes, so the buffer is exactly what loading the converted file gives.
   const std::vector<unsigned char> bytes = FONT_TO_PXT(font, nullptr);
   PX_MOVE(176, 44);

@@ -7,55 +7,89 @@
 
 // Each format's file defines its sniffer, reader and writer; they meet only here.
 bool PXT_SNIFF(std::span<const unsigned char>);
-int PXT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
-int PXT_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int PXT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+int PXT_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 // Read through FreeType's drivers (formats/freetype_read.cpp).
 bool BDF_SNIFF(std::span<const unsigned char>);
-int BDF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
-int BDF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int BDF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+int BDF_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 bool PCF_SNIFF(std::span<const unsigned char>);
-int PCF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int PCF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
 bool WINFNT_SNIFF(std::span<const unsigned char>);
-int WINFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int WINFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
 bool SFNT_SNIFF(std::span<const unsigned char>);
-int SFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
-int TTF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int SFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+int TTF_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 // Read and written by hand (formats/psf.cpp, hex.cpp, yaff_*.cpp, png_sheet.cpp, bmfont_write.cpp).
 bool PSF_SNIFF(std::span<const unsigned char>);
-int PSF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
-int PSF2_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int PSF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+int PSF2_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 bool HEX_SNIFF(std::span<const unsigned char>);
-int HEX_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
-int HEX_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int HEX_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+int HEX_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 bool YAFF_SNIFF(std::span<const unsigned char>);
-int YAFF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
-int YAFF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int YAFF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+int YAFF_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 bool PNG_SHEET_SNIFF(std::span<const unsigned char>);
-int PNG_SHEET_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
-int PNG_SHEET_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*,
+int PNG_SHEET_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+int PNG_SHEET_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*,
                     std::string*);
-int BMFONT_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int BMFONT_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 
 namespace {
 
+// A reader or writer of the PXT view, in the table as one of the whole font: the
+// view it reads becomes 96 glyphs, and the font it writes is first seen as the view.
+using CELL_READER = int (*)(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+using CELL_WRITER = int (*)(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*,
+                            std::string*);
+
+template <CELL_READER READ>
+int cells_read(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
+  CELL_FONT cells;
+  if (READ(bytes, options, &cells, error) != 0) return -1;
+  if (const char* problem = FONT_CHECK(cells)) {
+    *error = problem;
+    return -1;
+  }
+  *font = FONT_FROM_CELLS(cells);
+  return 0;
+}
+
+template <CELL_WRITER WRITE>
+int cells_write(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+                std::vector<FORMAT_FILE>* files, std::string* error) {
+  CELL_FONT cells;
+  FONT_TO_CELLS(font, "", &cells);
+  if (const char* problem = FONT_CHECK(cells)) {
+    *error = problem;
+    return -1;
+  }
+  if (WRITE(cells, path, options, files, error) != 0) return -1;
+  // What the view had to cut goes with the first file, after the font's own notes.
+  if (!files->empty())
+    for (size_t i = font.notes.size(); i < cells.notes.size(); i++) files->front().notes.push_back(cells.notes[i]);
+  return 0;
+}
+
 constexpr FORMAT TABLE[] = {
     // name, extensions, summary, sniff, read, write, scalable
-    {"pxt", ".pxt", "PXT, this editor's own font file", PXT_SNIFF, PXT_READ, PXT_WRITE, false},
-    {"bdf", ".bdf.gz .bdf", "BDF 2.1, X11's text bitmap font (also gzipped)", BDF_SNIFF, BDF_READ, BDF_WRITE,
+    {"pxt", ".pxt", "PXT, this editor's own font file", PXT_SNIFF, cells_read<PXT_READ>, cells_write<PXT_WRITE>, false},
+    {"bdf", ".bdf.gz .bdf", "BDF 2.1, X11's text bitmap font (also gzipped)", BDF_SNIFF, cells_read<BDF_READ>, cells_write<BDF_WRITE>,
      false},
-    {"pcf", ".pcf.gz .pcf", "PCF, X11's compiled bitmap font (also gzipped); read only", PCF_SNIFF, PCF_READ,
+    {"pcf", ".pcf.gz .pcf", "PCF, X11's compiled bitmap font (also gzipped); read only", PCF_SNIFF, cells_read<PCF_READ>,
      nullptr, false},
-    {"winfnt", ".fon .fnt", "Windows .fnt/.fon bitmap font; read only", WINFNT_SNIFF, WINFNT_READ, nullptr,
+    {"winfnt", ".fon .fnt", "Windows .fnt/.fon bitmap font; read only", WINFNT_SNIFF, cells_read<WINFNT_READ>, nullptr,
      false},
     {"ttf", ".ttf .otf .ttc", "TrueType/OpenType: read at --size pixels in monochrome; written as outlines that trace the pixels",
-     SFNT_SNIFF, SFNT_READ, TTF_WRITE, true},
+     SFNT_SNIFF, cells_read<SFNT_READ>, cells_write<TTF_WRITE>, true},
     {"psf", ".psfu.gz .psf.gz .psfu .psf", "PSF1/PSF2 Linux console font (also gzipped); writes PSF2",
-     PSF_SNIFF, PSF_READ, PSF2_WRITE, false},
-    {"hex", ".hex", "GNU Unifont .hex; writes fonts up to 16 by 16", HEX_SNIFF, HEX_READ, HEX_WRITE, false},
-    {"yaff", ".yaff", "yaff, a plain-text bitmap font", YAFF_SNIFF, YAFF_READ, YAFF_WRITE, false},
-    {"png", ".png", "PNG sheet: 16 by 6 equal cells, codes 32 to 127", PNG_SHEET_SNIFF, PNG_SHEET_READ,
-     PNG_SHEET_WRITE, false},
-    {"bmfont", ".fnt", "AngelCode BMFont text .fnt and its PNG page; write only", nullptr, nullptr, BMFONT_WRITE,
+     PSF_SNIFF, cells_read<PSF_READ>, cells_write<PSF2_WRITE>, false},
+    {"hex", ".hex", "GNU Unifont .hex; writes fonts up to 16 by 16", HEX_SNIFF, cells_read<HEX_READ>, cells_write<HEX_WRITE>, false},
+    {"yaff", ".yaff", "yaff, a plain-text bitmap font", YAFF_SNIFF, cells_read<YAFF_READ>, cells_write<YAFF_WRITE>, false},
+    {"png", ".png", "PNG sheet: 16 by 6 equal cells, codes 32 to 127", PNG_SHEET_SNIFF, cells_read<PNG_SHEET_READ>,
+     cells_write<PNG_SHEET_WRITE>, false},
+    {"bmfont", ".fnt", "AngelCode BMFont text .fnt and its PNG page; write only", nullptr, nullptr, cells_write<BMFONT_WRITE>,
      false},
 };
 

@@ -157,7 +157,7 @@ struct Cut {
 };
 
 // One glyph into its cell. The baseline lies `descent` rows above the line bottom (row 47).
-void put_glyph(FT_GlyphSlot slot, int code, int descent, FONT* font) {
+void put_glyph(FT_GlyphSlot slot, int code, int descent, CELL_FONT* font) {
   const int width = int((slot->advance.x + 32) >> 6);
   const FT_Bitmap& b = slot->bitmap;
   const int rows = int(b.rows), cols = int(b.width);
@@ -199,7 +199,7 @@ void put_glyph(FT_GlyphSlot slot, int code, int descent, FONT* font) {
   if (const std::string n = cut.note(code); !n.empty()) font->notes.push_back(n);
 }
 
-int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font,
+int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font,
               std::string* error, Kind k) {
   if (bytes.empty()) {
     *error = "the file is empty";
@@ -239,7 +239,7 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
              ", descent " + std::to_string(descent) + "), more than the 48 a PXT font holds";
     return -1;
   }
-  *font = FONT{};
+  *font = CELL_FONT{};
   font->max_y = ascent + descent;
   font->drop = descent;
   font->name = face.face->family_name ? face.face->family_name : "";
@@ -316,13 +316,13 @@ bool BDF_SNIFF(std::span<const unsigned char> bytes) {
   while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) i++;
   return starts_with(bytes.subspan(i), "STARTFONT");
 }
-int BDF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
+int BDF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font, std::string* error) {
   if (bdf_claims_too_much(bytes, error)) return -1;
   return read_face(bytes, options, font, error, Kind::BDF);
 }
 
 bool PCF_SNIFF(std::span<const unsigned char> bytes) { return starts_with(bytes, "\x01" "fcp"); }
-int PCF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
+int PCF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font, std::string* error) {
   return read_face(bytes, options, font, error, Kind::PCF);
 }
 
@@ -337,7 +337,7 @@ bool WINFNT_SNIFF(std::span<const unsigned char> bytes) {
   const unsigned version = le16(bytes, 0);
   return (version == 0x200 || version == 0x300) && le32(bytes, 2) == bytes.size();
 }
-int WINFNT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font,
+int WINFNT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font,
                 std::string* error) {
   return read_face(bytes, options, font, error, Kind::WINFNT);
 }
@@ -346,6 +346,6 @@ bool SFNT_SNIFF(std::span<const unsigned char> bytes) {
   return starts_with(bytes, std::string_view("\x00\x01\x00\x00", 4)) || starts_with(bytes, "OTTO") ||
          starts_with(bytes, "true") || starts_with(bytes, "ttcf");
 }
-int SFNT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
+int SFNT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font, std::string* error) {
   return read_face(bytes, options, font, error, Kind::SFNT);
 }

@@ -20,12 +20,12 @@ std::string code_name(int code) {
 
 }  // namespace
 
-bool GLYPH_DRAWN(const FONT& font, int code, int x, int row) {
+bool GLYPH_DRAWN(const CELL_FONT& font, int code, int x, int row) {
   return row >= PXT_CELL_ROWS - FONT_HEIGHT(font, code) && row < PXT_CELL_ROWS && x >= 0 &&
          x < FONT_DRAWN_WIDTH(FONT_WIDTH(font, code)) && FONT_PIXEL(font, code, x, row);
 }
 
-int GLYPH_INK_WIDTH(const FONT& font, int code) {
+int GLYPH_INK_WIDTH(const CELL_FONT& font, int code) {
   const int width = std::min(FONT_WIDTH(font, code), 64), height = FONT_HEIGHT(font, code);
   int last = width;
   for (int row = std::max(0, PXT_CELL_ROWS - height); row < PXT_CELL_ROWS; row++)
@@ -37,12 +37,12 @@ int GLYPH_INK_WIDTH(const FONT& font, int code) {
   return last;
 }
 
-int FONT_DROP_FROM_A(const FONT& font) {
+int FONT_DROP_FROM_A(const CELL_FONT& font) {
   const int drop = PXT_BUFFER_DROP(font.buffer.data());
   return drop >= font.max_y ? 0 : drop;  // a blank 'A' (or one with no ink in the line)
 }
 
-FIXED_CELL FIXED_CELL_OF(const FONT& font) {
+FIXED_CELL FIXED_CELL_OF(const CELL_FONT& font) {
   FIXED_CELL cell{1, std::clamp(font.max_y, 1, PXT_CELL_ROWS)};
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
     cell.width_px = std::max(cell.width_px, GLYPH_INK_WIDTH(font, c));
@@ -52,7 +52,7 @@ FIXED_CELL FIXED_CELL_OF(const FONT& font) {
   return cell;
 }
 
-std::vector<std::string> FIXED_CELL_NOTES(const FONT& font, FIXED_CELL cell, const char* format) {
+std::vector<std::string> FIXED_CELL_NOTES(const CELL_FONT& font, FIXED_CELL cell, const char* format) {
   std::vector<std::string> notes;
   int narrower = 0, shorter = 0;
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
@@ -80,7 +80,7 @@ std::vector<std::string> FIXED_CELL_NOTES(const FONT& font, FIXED_CELL cell, con
   return notes;
 }
 
-void GLYPH_PLACE(FONT* font, int code, int advance, int left, int shift_up, int descent, int rows, int cols,
+void GLYPH_PLACE(CELL_FONT* font, int code, int advance, int left, int shift_up, int descent, int rows, int cols,
                  const std::function<bool(int x, int y)>& ink, const char* format) {
   std::memset(PXT_CELL(font->buffer.data(), code), 0, PXT_CELL_SIZE);
   std::string cuts;
@@ -116,7 +116,7 @@ void GLYPH_PLACE(FONT* font, int code, int advance, int left, int shift_up, int 
   if (!cuts.empty()) font->notes.push_back(std::string(format) + ": character " + code_name(code) + ":" + cuts.substr(1));
 }
 
-void NOTE_MISSING_CODES(FONT* font, const bool mapped[96], const char* format) {
+void NOTE_MISSING_CODES(CELL_FONT* font, const bool mapped[96], const char* format) {
   std::string runs;
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
     if (mapped[c - FONT_FIRST]) continue;

@@ -71,7 +71,7 @@ bool HEX_SNIFF(std::span<const unsigned char> bytes) {
                                                                    : false;
 }
 
-int HEX_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
+int HEX_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font, std::string* error) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   bool mapped[96] = {};
   long glyphs = 0, number = 0;
@@ -107,7 +107,7 @@ int HEX_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options
   return 0;
 }
 
-int HEX_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int HEX_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
               std::vector<FORMAT_FILE>* files, std::string* error) {
   const auto too_big = [&](const std::string& what) {
     *error = what + "; .hex holds glyphs up to 16 pixels wide and 16 rows high";

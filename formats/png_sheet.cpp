@@ -45,7 +45,7 @@ bool PNG_SHEET_SNIFF(std::span<const unsigned char> bytes) {
   return bytes.size() >= sizeof PNG_SIGNATURE && std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin());
 }
 
-int PNG_SHEET_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font,
+int PNG_SHEET_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font,
                    std::string* error) {
   PNG_PICTURE picture;
   if (PNG_DECODE(bytes, SHEET_MAX_SIDE, &picture, error) != 0) return -1;
@@ -71,7 +71,7 @@ int PNG_SHEET_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& o
   return 0;
 }
 
-int PNG_SHEET_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int PNG_SHEET_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
                     std::vector<FORMAT_FILE>* files, std::string* error) {
   FIXED_CELL cell = FIXED_CELL_OF(font);
   if (options.cell_w > 0) cell.width_px = options.cell_w;

@@ -154,7 +154,7 @@ bool PSF_SNIFF(std::span<const unsigned char> bytes) {
   return starts_with(bytes, PSF2_MAGIC) || starts_with(bytes, PSF1_MAGIC);
 }
 
-int PSF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
+int PSF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font, std::string* error) {
   LAYOUT l;
   if (layout_of(bytes, &l, error) != 0) return -1;
   int glyph_of[96];
@@ -192,7 +192,7 @@ int PSF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options
   return 0;
 }
 
-int PSF2_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int PSF2_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
                std::vector<FORMAT_FILE>* files, std::string* error) {
   const FIXED_CELL cell = FIXED_CELL_OF(font);
   const int row_bytes = (cell.width_px + 7) / 8, charsize = cell.height_rows * row_bytes;

@@ -7,11 +7,11 @@ bool PXT_SNIFF(std::span<const unsigned char> bytes) {
          bytes.size() == size_t(PXT_HEAD_SIZE) + size_t(PXT_CHARS) * bytes[0] * bytes[1];
 }
 
-int PXT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS&, FONT* font, std::string* error) {
+int PXT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS&, CELL_FONT* font, std::string* error) {
   return FONT_FROM_PXT(bytes, font, error);
 }
 
-int PXT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>* files,
+int PXT_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>* files,
               std::string* error) {
   std::string warning;
   FORMAT_FILE file{path, FONT_TO_PXT(font, &warning)};

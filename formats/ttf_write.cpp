@@ -17,7 +17,7 @@
 #include <ctime>
 #include <string_view>
 
-int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int TTF_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
               std::vector<FORMAT_FILE>* files, std::string* error);
 
 namespace {
@@ -80,7 +80,7 @@ std::vector<TTF_CONTOUR> to_units(std::vector<TTF_CONTOUR> contours, int bottom_
 
 // A character: its height rows standing on the line bottom, as wide as the
 // renderer draws its rows (width / 8 + 1 whole bytes), advancing by its width.
-GLYPH glyph_of(const FONT& font, int code, int drop) {
+GLYPH glyph_of(const CELL_FONT& font, int code, int drop) {
   GLYPH g;
   const int h = FONT_HEIGHT(font, code), cols = FONT_DRAWN_WIDTH(FONT_WIDTH(font, code));
   g.advance = FONT_WIDTH(font, code) * UNITS_PER_PX;
@@ -326,7 +326,7 @@ std::vector<unsigned char> assemble(const std::vector<TABLE>& tables) {
 }
 
 // What the writer cannot take; empty when the font is fine.
-std::string refusal(const FONT& font) {
+std::string refusal(const CELL_FONT& font) {
   if (font.buffer.size() != size_t(PXT_BUFFER_SIZE)) return "the font's buffer has the wrong size";
   if (font.max_y < 1 || font.max_y > PXT_CELL_ROWS)
     return "font height " + std::to_string(font.max_y) + " is outside 1..48";
@@ -350,7 +350,7 @@ struct FACE {
   size_t metrics = 0;  // advances stored in hmtx; the glyphs after it share the last one
 };
 
-FACE face_of(const FONT& font) {
+FACE face_of(const CELL_FONT& font) {
   FACE f;
   const int drop = std::clamp(font.drop, 0, font.max_y), ascent_px = font.max_y - drop;
   f.max_y = font.max_y;
@@ -490,7 +490,7 @@ std::vector<unsigned char> post_table(const FACE& f) {
   return t.b;
 }
 
-std::u32string family_of(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options) {
+std::u32string family_of(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options) {
   std::string input = options.input;
   if (input.size() > 3 && input.compare(input.size() - 3, 3, ".gz") == 0) input.resize(input.size() - 3);
   for (const std::string& source : {options.name, font.name, stem_of(input), stem_of(path)})
@@ -500,7 +500,7 @@ std::u32string family_of(const FONT& font, const std::string& path, const FORMAT
 
 }  // namespace
 
-int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int TTF_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
               std::vector<FORMAT_FILE>* files, std::string* error) {
   if (const std::string why = refusal(font); !why.empty()) {
     if (error) *error = why;

@@ -18,7 +18,7 @@ struct METRICS {
   long left = 0, right = 0, shift_up = 0;
 };
 
-struct GLYPH {
+struct YAFF_GLYPH {
   int code = 0, rows = 0, cols = 0;
   std::vector<string_view> raster;
   METRICS metrics;
@@ -48,7 +48,7 @@ struct PARSE {
   LINES in;
   std::vector<std::pair<std::string, std::string>> properties;  // global, keys normalised
   METRICS global;
-  std::vector<GLYPH> kept;  // glyphs with a code from 32 to 127, first of each code
+  std::vector<YAFF_GLYPH> kept;  // glyphs with a code from 32 to 127, first of each code
   bool seen[96] = {};
   long glyphs = 0;
   std::string* error = nullptr;
@@ -158,7 +158,7 @@ bool in_block(string_view line) { return blank(line) || indented(line) || line[0
 // The indented block after labels: a glyph (rows, then its properties) kept
 // when a label gives it a code from 32 to 127.
 int read_glyph(PARSE& p, const std::vector<string_view>& labels) {
-  GLYPH g;
+  YAFF_GLYPH g;
   long unicode = -1, code = -1;
   for (string_view l : labels) {
     const LABEL lab = label_of(l);
@@ -260,7 +260,7 @@ int parse(PARSE& p) {
 int vertical(PARSE& p, long* ascent, long* descent) {
   const std::string *a = property(p, "ascent"), *d = property(p, "descent"), *size = property(p, "pixel-size");
   long top = 0, low = 0;
-  for (const GLYPH& g : p.kept) {
+  for (const YAFF_GLYPH& g : p.kept) {
     if (!g.rows) continue;
     top = std::max(top, p.global.shift_up + g.metrics.shift_up + g.rows);
     low = std::max(low, -(p.global.shift_up + g.metrics.shift_up));
@@ -316,7 +316,7 @@ bool YAFF_SNIFF(std::span<const unsigned char> bytes) {
   return false;
 }
 
-int YAFF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
+int YAFF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font, std::string* error) {
   PARSE p;
   p.error = error;
   p.in.text = string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -330,7 +330,7 @@ int YAFF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   font->max_y = int(ascent + descent);
   font->drop = int(descent);
   bool mapped[96] = {};
-  for (const GLYPH& g : p.kept) {
+  for (const YAFF_GLYPH& g : p.kept) {
     const long left = p.global.left + g.metrics.left, right = p.global.right + g.metrics.right;
     const long shift = p.global.shift_up + g.metrics.shift_up;
     const long advance = std::clamp(left + g.cols + right, -1000L, 1000L);

@@ -28,7 +28,7 @@ void property(std::string& out, const char* key, const std::string& value) {
 
 }  // namespace
 
-int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int YAFF_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
                std::vector<FORMAT_FILE>* files, std::string* error) {
   const std::string family = one_line(!options.name.empty() ? options.name : font.name);
   bool mono = true;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-inline bool FUZZ_FONT_SOUND(const FONT& f) {
+inline bool FUZZ_FONT_SOUND(const CELL_FONT& f) {
   if (f.max_y < 1 || f.max_y > 48 || f.drop < 0 || f.drop > f.max_y) return false;
   for (int c = FONT_FIRST; c <= FONT_LAST; c++)
     if (FONT_WIDTH(f, c) > 64 || FONT_HEIGHT(f, c) > 48) return false;
@@ -18,18 +18,18 @@ inline bool FUZZ_FONT_SOUND(const FONT& f) {
 }
 
 inline void FUZZ_READ_ONCE(const FORMAT& format, std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options) {
-  FONT font;
+  CELL_FONT font;
   std::string error;
-  if (format.read(bytes, options, &font, &error) != 0) {
+  if (FORMAT_READ_CELLS(format, bytes, options, &font, &error) != 0) {
     if (error.empty()) __builtin_trap();
     return;
   }
   if (!FUZZ_FONT_SOUND(font)) __builtin_trap();
   std::vector<FORMAT_FILE> files;
-  if (format.write(font, "fuzz", options, &files, &error) != 0) return;  // .hex refuses what is too big
+  if (FORMAT_WRITE_CELLS(format, font, "fuzz", options, &files, &error) != 0) return;  // .hex refuses what is too big
   if (files.empty()) __builtin_trap();
-  FONT again;
-  if (format.read(files[0].bytes, options, &again, &error) != 0) __builtin_trap();
+  CELL_FONT again;
+  if (FORMAT_READ_CELLS(format, files[0].bytes, options, &again, &error) != 0) __builtin_trap();
   if (!FUZZ_FONT_SOUND(again)) __builtin_trap();
   // Every pixel drawn before is drawn again at the same place.
   for (int c = FONT_FIRST; c <= FONT_LAST; c++)

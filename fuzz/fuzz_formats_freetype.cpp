@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!format || !format->read) __builtin_trap();
   FORMAT_OPTIONS options;
   options.size_px = 12;
-  FONT font;
-  if (format->read(bytes, options, &font, &error) != 0) {
+  CELL_FONT font;
+  if (FORMAT_READ_CELLS(*format, bytes, options, &font, &error) != 0) {
     if (error.empty()) __builtin_trap();  // a refusal always says why
     return 0;
   }
@@ -34,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const FORMAT* bdf = FORMAT_NAMED("bdf");
   std::vector<FORMAT_FILE> files;
-  if (bdf->write(font, "f.bdf", options, &files, &error) != 0 || files.size() != 1) __builtin_trap();
+  if (FORMAT_WRITE_CELLS(*bdf, font, "f.bdf", options, &files, &error) != 0 || files.size() != 1) __builtin_trap();
   // Read back at its one strike: a font the content sent to another row (a
   // .hex of 16 rows) has no strike of the size asked for above.
-  FONT back;
-  if (bdf->read(files[0].bytes, FORMAT_OPTIONS{}, &back, &error) != 0) __builtin_trap();
+  CELL_FONT back;
+  if (FORMAT_READ_CELLS(*bdf, files[0].bytes, FORMAT_OPTIONS{}, &back, &error) != 0) __builtin_trap();
   if (FONT_TO_PXT(back, nullptr) != pxt) __builtin_trap();
   return 0;
 }

@@ -18,8 +18,8 @@ namespace formats_test {
 // Every width of interest (0, 7, 8, 15, 63, 64) against every height 0..48,
 // in a font of 48 rows with a drop of 5; pixels everywhere the renderer draws,
 // bits past the width in the last byte included.
-inline FONT edge_font() {
-  FONT f;
+inline CELL_FONT edge_font() {
+  CELL_FONT f;
   f.buffer[0] = PXT_CELL_ROW_BYTES;
   f.buffer[1] = PXT_CELL_ROWS;
   constexpr int WIDTHS[] = {0, 7, 8, 15, 63, 64};
@@ -42,12 +42,12 @@ inline FONT edge_font() {
 }
 
 // Widths, heights, font height and every pixel the renderer draws, as the PXT bytes carry them.
-inline std::vector<unsigned char> drawn(const FONT& f) {
+inline std::vector<unsigned char> drawn(const CELL_FONT& f) {
   std::string warning;
   return FONT_TO_PXT(f, &warning);
 }
 
-inline void expect_same_drawn(const FONT& want, const FONT& got, const std::string& what) {
+inline void expect_same_drawn(const CELL_FONT& want, const CELL_FONT& got, const std::string& what) {
   EXPECT_EQ(want.max_y, got.max_y) << what;
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
     EXPECT_EQ(FONT_WIDTH(want, c), FONT_WIDTH(got, c)) << what << " width of " << c;
@@ -58,7 +58,7 @@ inline void expect_same_drawn(const FONT& want, const FONT& got, const std::stri
 
 // Widths and the ink the renderer draws, wherever it stands in the cell (a
 // compiler such as bdftopcf may trim the blank rows of a glyph's box).
-inline void expect_same_ink(const FONT& want, const FONT& got, const std::string& what) {
+inline void expect_same_ink(const CELL_FONT& want, const CELL_FONT& got, const std::string& what) {
   EXPECT_EQ(want.max_y, got.max_y) << what;
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
     ASSERT_EQ(FONT_WIDTH(want, c), FONT_WIDTH(got, c)) << what << " width of " << c;
@@ -70,8 +70,8 @@ inline void expect_same_ink(const FONT& want, const FONT& got, const std::string
   }
 }
 
-inline FONT read_pxt_fixture(const std::string& name) {
-  FONT f;
+inline CELL_FONT read_pxt_fixture(const std::string& name) {
+  CELL_FONT f;
   std::string error;
   const std::vector<uint8_t> bytes = read_file(source_path("tests/fixtures/" + name));
   EXPECT_EQ(FONT_FROM_PXT(bytes, &f, &error), 0) << name << ": " << error;
@@ -101,7 +101,7 @@ struct FtFace {
 // FreeType's monochrome glyph of each code, placed by the mapping rules (the
 // baseline `descent` rows above the line bottom), must be what the font holds
 // wherever the renderer draws; and every drawn pixel of the font must be ink there.
-inline void expect_freetype_agrees(FT_Face face, const FONT& f, int descent, const std::string& what) {
+inline void expect_freetype_agrees(FT_Face face, const CELL_FONT& f, int descent, const std::string& what) {
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
     const FT_UInt gi = FT_Get_Char_Index(face, FT_ULong(c));
     if (gi == 0) {

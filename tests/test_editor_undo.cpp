@@ -316,8 +316,9 @@ TEST(EditorSaveNow, AFailedSaveReportsAndEditingGoesOn) {
         {"TMPDIR=" + tmp.string()});
     if (!c.folder.empty()) chmod((x.d / c.folder).c_str(), 0755);
     EXPECT_EQ(x.r.status, 1);
-    // The missing input's note first, then what the save and the end said.
-    const std::string note = blank_font_note("missing.pxt");
+    // What start-up said of the output and the missing input's note first, then
+    // what the save and the end said.
+    const std::string note = cannot_create(c.output, c.reason) + blank_font_note("missing.pxt");
     ASSERT_EQ(x.r.err.substr(0, note.size()), note) << x.r.err;
     const std::string err = x.r.err.substr(note.size());
     const std::string said = "Not saved to " + c.output + ": Unable to create output file";

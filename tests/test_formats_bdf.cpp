@@ -11,12 +11,12 @@ namespace {
 
 struct Source {
   const char* name;
-  FONT (*make)();
+  CELL_FONT (*make)();
 };
 
-FONT fixture_blank() { return read_pxt_fixture("blank.pxt"); }
-FONT fixture_tall() { return read_pxt_fixture("tall.pxt"); }
-FONT fixture_varied() { return read_pxt_fixture("varied.pxt"); }
+CELL_FONT fixture_blank() { return read_pxt_fixture("blank.pxt"); }
+CELL_FONT fixture_tall() { return read_pxt_fixture("tall.pxt"); }
+CELL_FONT fixture_varied() { return read_pxt_fixture("varied.pxt"); }
 
 constexpr Source SOURCES[] = {
     {"blank.pxt", fixture_blank},
@@ -26,7 +26,7 @@ constexpr Source SOURCES[] = {
 };
 
 // Writes the font as BDF through the format table, as pxt convert does.
-fs::path write_bdf(const TempDir& dir, const FONT& f, const std::string& name = "font.bdf") {
+fs::path write_bdf(const TempDir& dir, const CELL_FONT& f, const std::string& name = "font.bdf") {
   std::string error;
   EXPECT_EQ(FONT_WRITE((dir / name).c_str(), nullptr, f, FORMAT_OPTIONS{}, &error), 0) << error;
   return dir / name;
@@ -35,9 +35,9 @@ fs::path write_bdf(const TempDir& dir, const FONT& f, const std::string& name = 
 TEST(FormatsBdf, PxtToBdfToPxtKeepsEverythingTheRendererDraws) {
   for (const Source& s : SOURCES) {
     TempDir dir;
-    const FONT src = s.make();
+    const CELL_FONT src = s.make();
     const fs::path bdf = write_bdf(dir, src);
-    FONT back;
+    CELL_FONT back;
     const FORMAT* found = nullptr;
     std::string error;
     ASSERT_EQ(FONT_READ(bdf.c_str(), nullptr, FORMAT_OPTIONS{}, &back, &found, &error), 0) << s.name << ": " << error;
@@ -46,7 +46,7 @@ TEST(FormatsBdf, PxtToBdfToPxtKeepsEverythingTheRendererDraws) {
     EXPECT_EQ(back.drop, src.drop) << s.name;
     EXPECT_TRUE(back.notes.empty()) << s.name << ": " << back.notes.front();
     // And on through PXT again, as the editor would save it.
-    FONT again;
+    CELL_FONT again;
     ASSERT_EQ(FONT_FROM_PXT(FONT_TO_PXT(back, nullptr), &again, &error), 0) << error;
     expect_same_drawn(src, again, s.name);
   }
@@ -55,7 +55,7 @@ TEST(FormatsBdf, PxtToBdfToPxtKeepsEverythingTheRendererDraws) {
 TEST(FormatsBdf, FreeTypeReadsTheBitmapsAsTheSourceHoldsThem) {
   for (const Source& s : SOURCES) {
     TempDir dir;
-    const FONT src = s.make();
+    const CELL_FONT src = s.make();
     FtFace ft(write_bdf(dir, src));
     ASSERT_NE(ft.face, nullptr) << s.name;
     EXPECT_STREQ(FT_Get_Font_Format(ft.face), "BDF");
@@ -66,11 +66,11 @@ TEST(FormatsBdf, FreeTypeReadsTheBitmapsAsTheSourceHoldsThem) {
 TEST(FormatsBdf, BdftopcfCompilesItAndThePcfReadsBackTheSameInk) {
   for (const Source& s : SOURCES) {
     TempDir dir;
-    const FONT src = s.make();
+    const CELL_FONT src = s.make();
     write_bdf(dir, src);
     const RunResult r = run_program("/usr/bin/bdftopcf", {"-o", "font.pcf", "font.bdf"}, dir.path);
     ASSERT_EQ(r.status, 0) << s.name << ": " << r.err;
-    FONT back;
+    CELL_FONT back;
     std::string error;
     ASSERT_EQ(FONT_READ((dir / "font.pcf").c_str(), nullptr, FORMAT_OPTIONS{}, &back, nullptr, &error), 0) << error;
     expect_same_ink(src, back, std::string(s.name) + " through bdftopcf");
@@ -90,16 +90,16 @@ TEST(FormatsBdf, FonttosfntAcceptsIt) {
 TEST(FormatsBdf, FonttosfntsBitmapOnlySfntReadsWithoutASize) {
   for (const Source& s : SOURCES) {
     TempDir dir;
-    const FONT src = s.make();
+    const CELL_FONT src = s.make();
     write_bdf(dir, src);
     const RunResult r = run_program("/usr/bin/fonttosfnt", {"-o", "font.otb", "font.bdf"}, dir.path);
     ASSERT_EQ(r.status, 0) << s.name << ": " << r.err;
-    FONT back;
+    CELL_FONT back;
     std::string error;
     ASSERT_EQ(FONT_READ((dir / "font.otb").c_str(), nullptr, FORMAT_OPTIONS{}, &back, nullptr, &error), 0)
         << s.name << ": " << error;
     // fonttosfnt sets its own line and drops blank glyphs: the ink of each character is compared.
-    const auto ink = [](const FONT& f, int c) {
+    const auto ink = [](const CELL_FONT& f, int c) {
       int n = 0;
       for (int row = 0; row < 48; row++)
         for (int x = 0; x < 64; x++) n += GLYPH_DRAWN(f, c, x, row);
@@ -116,7 +116,7 @@ TEST(FormatsBdf, FonttosfntsBitmapOnlySfntReadsWithoutASize) {
 
 TEST(FormatsBdf, HeaderCarriesTheLineAndTheProperties) {
   TempDir dir;
-  FONT f = edge_font();
+  CELL_FONT f = edge_font();
   FORMAT_OPTIONS o;
   o.name = "My \"Font\"";
   std::string error;
@@ -137,20 +137,20 @@ TEST(FormatsBdf, ALongNameKeepsTheHeaderWhole) {
   ASSERT_EQ(FONT_WRITE((dir / "font.bdf").c_str(), nullptr, fixture_varied(), o, &error), 0) << error;
   const RunResult r = run_program("/usr/bin/bdftopcf", {"-o", "font.pcf", "font.bdf"}, dir.path);
   EXPECT_EQ(r.status, 0) << r.err;
-  FONT back;
+  CELL_FONT back;
   ASSERT_EQ(FONT_READ((dir / "font.bdf").c_str(), nullptr, FORMAT_OPTIONS{}, &back, nullptr, &error), 0) << error;
   EXPECT_EQ(back.name, o.name);
 }
 
 TEST(FormatsBdf, GzNameGzipsTheBdfAndItReadsBack) {
   TempDir dir;
-  const FONT src = fixture_varied();
+  const CELL_FONT src = fixture_varied();
   const fs::path p = write_bdf(dir, src, "font.bdf.gz");
   const std::vector<uint8_t> bytes = read_file(p);
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes[0], 0x1f);
   EXPECT_EQ(bytes[1], 0x8b);
-  FONT back;
+  CELL_FONT back;
   std::string error;
   ASSERT_EQ(FONT_READ(p.c_str(), nullptr, FORMAT_OPTIONS{}, &back, nullptr, &error), 0) << error;
   expect_same_drawn(src, back, "gzipped");
@@ -164,7 +164,7 @@ TEST(FormatsBdf, Bdf2psfTakesAMonospacedFontWeWrite) {
   const fs::path pcf = "/usr/share/fonts/X11/misc/ter-u16n_iso-8859-1.pcf.gz";
   if (!fs::exists(pcf)) GTEST_SKIP() << pcf << " is not installed";
   TempDir dir;
-  FONT f;
+  CELL_FONT f;
   std::string error;
   ASSERT_EQ(FONT_READ(pcf.c_str(), nullptr, FORMAT_OPTIONS{}, &f, nullptr, &error), 0) << error;
   write_bdf(dir, f);

@@ -34,7 +34,7 @@ int num(const FIELDS& f, const char* key) {
 }
 
 // The font the .fnt and page describe, as a game engine would lay it out.
-FONT from_bmfont(const FORMAT_FILE& fnt, const FORMAT_FILE& page) {
+CELL_FONT from_bmfont(const FORMAT_FILE& fnt, const FORMAT_FILE& page) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   EXPECT_TRUE(png_image_begin_read_from_memory(&image, page.bytes.data(), page.bytes.size()));
@@ -44,7 +44,7 @@ FONT from_bmfont(const FORMAT_FILE& fnt, const FORMAT_FILE& page) {
   const int width = int(image.width);
   png_image_free(&image);
 
-  FONT font;
+  CELL_FONT font;
   std::istringstream lines(std::string(fnt.bytes.begin(), fnt.bytes.end()));
   std::string line;
   int line_height = 0, chars = 0;
@@ -77,14 +77,14 @@ TEST(FormatsBmfont, TheFntAndItsPageHoldTheWholeFont) {
     SCOPED_TRACE(name);
     std::vector<FORMAT_FILE> files;
     std::string error;
-    ASSERT_EQ(FORMAT_NAMED("bmfont")->write(font, "dir/font.fnt", FORMAT_OPTIONS{}, &files, &error), 0) << error;
+    ASSERT_EQ(FORMAT_WRITE_CELLS(*FORMAT_NAMED("bmfont"), font, "dir/font.fnt", FORMAT_OPTIONS{}, &files, &error), 0) << error;
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].path, "dir/font.fnt");
     EXPECT_EQ(files[1].path, "dir/font_0.png");
     const std::string text(files[0].bytes.begin(), files[0].bytes.end());
     EXPECT_NE(text.find("\npage id=0 file=\"font_0.png\"\n"), std::string::npos) << text.substr(0, 300);
     EXPECT_NE(text.find("\nchars count=96\n"), std::string::npos);
-    const FONT back = from_bmfont(files[0], files[1]);
+    const CELL_FONT back = from_bmfont(files[0], files[1]);
     EXPECT_EQ(back.max_y, font.max_y);
     EXPECT_EQ(back.drop, font.drop);
     for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
@@ -96,17 +96,17 @@ TEST(FormatsBmfont, TheFntAndItsPageHoldTheWholeFont) {
 }
 
 TEST(FormatsBmfont, TheFaceNameKeepsTheLineWhole) {
-  FONT font = TEST_FIXTURE("blank.pxt");
+  CELL_FONT font = TEST_FIXTURE("blank.pxt");
   font.name = "Quote \" and\nline end";
   std::vector<FORMAT_FILE> files;
   std::string error;
-  ASSERT_EQ(FORMAT_NAMED("bmfont")->write(font, "f.fnt", FORMAT_OPTIONS{}, &files, &error), 0);
+  ASSERT_EQ(FORMAT_WRITE_CELLS(*FORMAT_NAMED("bmfont"), font, "f.fnt", FORMAT_OPTIONS{}, &files, &error), 0);
   const std::string text(files[0].bytes.begin(), files[0].bytes.end());
   EXPECT_EQ(text.rfind("info face=\"Quote ' and line end\" size=47 ", 0), 0u) << text.substr(0, 120);
   // A long face is not cut off with the rest of its line.
   font.name = std::string(600, 'N');
   files.clear();
-  ASSERT_EQ(FORMAT_NAMED("bmfont")->write(font, "f.fnt", FORMAT_OPTIONS{}, &files, &error), 0);
+  ASSERT_EQ(FORMAT_WRITE_CELLS(*FORMAT_NAMED("bmfont"), font, "f.fnt", FORMAT_OPTIONS{}, &files, &error), 0);
   const std::string long_text(files[0].bytes.begin(), files[0].bytes.end());
   EXPECT_EQ(long_text.rfind("info face=\"" + font.name + "\" size=47 ", 0), 0u) << long_text.substr(0, 700);
   EXPECT_NE(long_text.find(" outline=0\ncommon "), std::string::npos);

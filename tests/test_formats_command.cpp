@@ -73,7 +73,7 @@ TEST(PxtCommand, DoubleDashLetsANameStartWithADash) {
   write_text(dir / "-font.bdf", bdf(7, 1, GOOD_A));
   const RunResult r = run_pxt(dir.path, {"convert", "--", "-font.bdf", "-out.pxt"});
   ASSERT_EQ(r.status, 0) << r.err;
-  FONT f;
+  CELL_FONT f;
   std::string error;
   ASSERT_EQ(FONT_READ((dir / "-out.pxt").c_str(), nullptr, FORMAT_OPTIONS{}, &f, nullptr, &error), 0) << error;
   EXPECT_EQ(f.max_y, 8);
@@ -207,7 +207,7 @@ TEST(PxtCommand, InfoReportsTheFontAndWhatTheEditorWouldRefuse) {
   write_file(dir / "v.pxt", read_file(source_path("tests/fixtures/varied.pxt")));
   RunResult r = run_pxt(dir.path, {"info", "v.pxt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  const FONT f = read_pxt_fixture("varied.pxt");
+  const CELL_FONT f = read_pxt_fixture("varied.pxt");
   EXPECT_NE(r.out.find("format:  pxt\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("height:  " + std::to_string(f.max_y) + " rows\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("drop:    " + std::to_string(f.drop) + " rows\n"), std::string::npos) << r.out;
@@ -265,7 +265,7 @@ TEST(PxtCommand, RenderTakesATypedBackslashNAsANewLineOnlyOnTheCommandLine) {
 
 TEST(PxtCommand, RenderDrawsWithTheEditorsRendererColourEscapesAndLines) {
   TempDir dir;
-  const FONT f = edge_font();
+  const CELL_FONT f = edge_font();
   std::string error;
   ASSERT_EQ(FONT_WRITE((dir / "f.pxt").c_str(), nullptr, f, FORMAT_OPTIONS{}, &error), 0) << error;
   const RunResult r = run_pxt(dir.path, {"render", "f.pxt", "A\x7f\x04" "A\nA", "-o", "t.png", "--fg", "2", "--bg", "white"});
@@ -327,7 +327,7 @@ TEST(PxtCommand, ConvertListsWhatTheInputHadToCut) {
 
 TEST(EditorImport, ABdfNamedAtStartIsEditedAndWrittenAsPxt) {
   TempDir dir;
-  const FONT src = read_pxt_fixture("varied.pxt");
+  const CELL_FONT src = read_pxt_fixture("varied.pxt");
   std::string error;
   ASSERT_EQ(FONT_WRITE((dir / "font.bdf").c_str(), nullptr, src, FORMAT_OPTIONS{}, &error), 0) << error;
   RunResult r = run_editor(dir.path, "tick 3\nkey esc\n", {"font.bdf", "mine.pxt"});
@@ -339,7 +339,7 @@ TEST(EditorImport, ABdfNamedAtStartIsEditedAndWrittenAsPxt) {
   r = run_editor(dir.path, "tick 3\nkey esc\n", {"left.bdf", "left.pxt"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("left.bdf: character 65 'A': cut 2 columns left of its origin"), std::string::npos) << r.err;
-  FONT back;
+  CELL_FONT back;
   ASSERT_EQ(FONT_FROM_PXT(read_file(dir / "left.pxt"), &back, &error), 0) << error;
   EXPECT_EQ(FONT_WIDTH(back, 'A'), 6);
   EXPECT_TRUE(FONT_PIXEL(back, 'A', 0, 46) && FONT_PIXEL(back, 'A', 1, 46) && !FONT_PIXEL(back, 'A', 2, 46));

@@ -10,9 +10,9 @@
 
 namespace {
 
-int read_hex(const std::string& text, FONT* font, std::string* error) {
+int read_hex(const std::string& text, CELL_FONT* font, std::string* error) {
   const std::vector<unsigned char> bytes(text.begin(), text.end());
-  return FORMAT_NAMED("hex")->read(bytes, FORMAT_OPTIONS{}, font, error);
+  return FORMAT_READ_CELLS(*FORMAT_NAMED("hex"), bytes, FORMAT_OPTIONS{}, font, error);
 }
 
 TEST(FormatsHex, SmallFontsComeBackDrawingTheSamePixels) {
@@ -21,7 +21,7 @@ TEST(FormatsHex, SmallFontsComeBackDrawingTheSamePixels) {
   };
   for (const CASE& c : {CASE{15, 16, 2}, CASE{7, 12, 3}, CASE{8, 1, 0}}) {
     SCOPED_TRACE(testing::Message() << c.max_width << " by " << c.max_height);
-    FONT font = TEST_EDGE_FONT(c.max_width, c.max_height, c.drop);
+    CELL_FONT font = TEST_EDGE_FONT(c.max_width, c.max_height, c.drop);
     TEST_CLEAR_PAST(&font, 16);
     const TEST_TRIP t = TEST_WRITE_READ("hex", font);
     ASSERT_EQ(t.write_rv, 0) << t.error;
@@ -43,7 +43,7 @@ TEST(FormatsHex, SmallFontsComeBackDrawingTheSamePixels) {
 }
 
 TEST(FormatsHex, WritesOneLinePerCodeInUnifontsForm) {
-  FONT font;
+  CELL_FONT font;
   font.max_y = 16;
   font.drop = 2;
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) FONT_SET_SIZE(font, c, 8, 16);
@@ -67,7 +67,7 @@ TEST(FormatsHex, FontsPast16By16AreRefused) {
     EXPECT_NE(t.error.find("up to 16 pixels wide and 16 rows high"), std::string::npos) << name << ": " << t.error;
     EXPECT_TRUE(t.files.empty());
   }
-  FONT ink_past = TEST_EDGE_FONT(15, 16);  // width 15 draws 16 columns; ink in them is fine
+  CELL_FONT ink_past = TEST_EDGE_FONT(15, 16);  // width 15 draws 16 columns; ink in them is fine
   TEST_CLEAR_PAST(&ink_past, 16);
   FONT_SET_SIZE(ink_past, 'A', 16, 16);    // but width 16 draws 24, and column 17 has ink
   FONT_SET_PIXEL(ink_past, 'A', 17, 47, true);
@@ -80,7 +80,7 @@ TEST(FormatsHex, DebiansUnifontReadsAsItsLinesSay) {
   std::ifstream in("/usr/share/unifont/unifont.hex", std::ios::binary);
   ASSERT_TRUE(in) << "the unifont package";
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  FONT font;
+  CELL_FONT font;
   std::string error;
   ASSERT_EQ(read_hex(text, &font, &error), 0) << error;
   EXPECT_EQ(font.max_y, 16);
@@ -127,14 +127,14 @@ TEST(FormatsHex, MalformedLinesAreRefusedWithTheirNumber) {
       {"", "no glyphs"},
   };
   for (const CASE& c : cases) {
-    FONT font;
+    CELL_FONT font;
     std::string error;
     EXPECT_EQ(read_hex(c.text, &font, &error), -1) << c.text;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
   }
   std::string many;
   for (int i = 0; i < 100000; i++) many += good;
-  FONT font;
+  CELL_FONT font;
   std::string error;
   EXPECT_EQ(read_hex(many, &font, &error), -1);
   EXPECT_NE(error.find("more than 65536 glyphs"), std::string::npos) << error;

@@ -14,8 +14,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-int read_sheet(const Bytes& bytes, FONT* font, std::string* error, FORMAT_OPTIONS options = {}) {
-  return FORMAT_NAMED("png")->read(bytes, options, font, error);
+int read_sheet(const Bytes& bytes, CELL_FONT* font, std::string* error, FORMAT_OPTIONS options = {}) {
+  return FORMAT_READ_CELLS(*FORMAT_NAMED("png"), bytes, options, font, error);
 }
 
 // A binary PGM or PPM as netpbm writes it: width, height, samples a pixel, bytes.
@@ -58,7 +58,7 @@ TEST(FormatsPngSheet, WrittenAndReadBackDrawsTheSamePixelsInOneCell) {
 }
 
 TEST(FormatsPngSheet, NetpbmSeesTheGlyphsInTheirCells) {
-  const FONT font = TEST_EDGE_FONT();
+  const CELL_FONT font = TEST_EDGE_FONT();
   const TEST_TRIP t = TEST_WRITE_READ("png", font);
   ASSERT_EQ(t.write_rv, 0);
   TempDir dir;
@@ -89,7 +89,7 @@ TEST(FormatsPngSheet, PicturesNetpbmMakesReadAsTheirPixelsSay) {
   write_text(dir / "sheet.ppm", ppm.str());
   const RunResult r = run_program("/bin/sh", {"-c", "pnmtopng sheet.ppm > sheet.png"}, dir.path);
   ASSERT_EQ(r.status, 0) << r.err;
-  FONT font;
+  CELL_FONT font;
   std::string error;
   ASSERT_EQ(read_sheet(read_file(dir / "sheet.png"), &font, &error), 0) << error;
   EXPECT_EQ(font.max_y, 7);
@@ -159,14 +159,14 @@ TEST(FormatsPngSheet, DamagedOrOversizedPicturesAreRefused) {
       {"cells 49 high", claiming(good, 16 * 2, 6 * 49), "at most 48"},
   };
   for (const CASE& c : cases) {
-    FONT font;
+    CELL_FONT font;
     std::string error;
     EXPECT_EQ(read_sheet(c.bytes, &font, &error), -1) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
   FORMAT_OPTIONS big;
   big.cell_w = 33;  // 16 cells of 33 need 528 columns; the picture has 512
-  FONT font;
+  CELL_FONT font;
   std::string error;
   EXPECT_EQ(read_sheet(good, &font, &error, big), -1);
   EXPECT_NE(error.find("holds no 16 cells of 33"), std::string::npos) << error;

@@ -24,8 +24,8 @@ void put32(Bytes& b, size_t at, uint32_t v) {
   for (int k = 0; k < 4; k++) b[at + size_t(k)] = uint8_t(v >> (8 * k));
 }
 
-int read_psf(const Bytes& bytes, FONT* font, std::string* error) {
-  return FORMAT_NAMED("psf")->read(bytes, FORMAT_OPTIONS{}, font, error);
+int read_psf(const Bytes& bytes, CELL_FONT* font, std::string* error) {
+  return FORMAT_READ_CELLS(*FORMAT_NAMED("psf"), bytes, FORMAT_OPTIONS{}, font, error);
 }
 
 Bytes gunzip(const fs::path& p) {
@@ -81,7 +81,7 @@ TEST(FormatsPsf, WrittenAndReadBackDrawsTheSamePixelsInOneCell) {
 }
 
 TEST(FormatsPsf, WritesPsf2Of256GlyphsWithCodes32To127InTheirPlaces) {
-  const FONT font = TEST_EDGE_FONT();
+  const CELL_FONT font = TEST_EDGE_FONT();
   const TEST_TRIP t = TEST_WRITE_READ("psf", font);
   ASSERT_EQ(t.write_rv, 0);
   const Bytes& b = t.files[0].bytes;
@@ -136,7 +136,7 @@ TEST(FormatsPsf, DebianConsoleFontsAgreeWithPsfgettableAndTheirOwnBytes) {
     ASSERT_EQ(height, rf.height);
     const size_t row_bytes = (width + 7) / 8;
 
-    FONT font;
+    CELL_FONT font;
     std::string error;
     ASSERT_EQ(read_psf(psf, &font, &error), 0) << error;
     EXPECT_EQ(font.max_y, int(height));
@@ -163,7 +163,7 @@ TEST(FormatsPsf, EveryDebianConsoleFontReads) {
   for (const auto& e : fs::directory_iterator("/usr/share/consolefonts")) {
     const std::string name = e.path().filename().string();
     if (name.find(".psf") == std::string::npos) continue;
-    FONT font;
+    CELL_FONT font;
     std::string error;
     EXPECT_EQ(read_psf(gunzip(e.path()), &font, &error), 0) << name << ": " << error;
     read++;
@@ -222,7 +222,7 @@ TEST(FormatsPsf, MalformedFilesAreRefusedWithAReason) {
   std::fill(psf1_table.begin() + 4 + 256, psf1_table.end(), 0xff);  // 255 of 256 entries
   cases.push_back({"PSF1 table cut", psf1_table, "Unicode table ends"});
   for (const CASE& c : cases) {
-    FONT font;
+    CELL_FONT font;
     std::string error;
     EXPECT_EQ(read_psf(c.bytes, &font, &error), -1) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
@@ -233,7 +233,7 @@ TEST(FormatsPsf, CodesWithoutAGlyphAreNotedAndEmpty) {
   // 40 glyphs, no table: glyph index = code, so codes 40..127 have none.
   Bytes b = psf2(8, 4, 40);
   for (size_t i = 32; i < b.size(); i++) b[i] = 0x81;
-  FONT font;
+  CELL_FONT font;
   std::string error;
   ASSERT_EQ(read_psf(b, &font, &error), 0) << error;
   EXPECT_EQ(FONT_WIDTH(font, 39), 8);

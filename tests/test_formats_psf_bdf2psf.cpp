@@ -11,8 +11,8 @@ namespace {
 
 // A monospaced font (bdf2psf takes the cell from AVERAGE_WIDTH): every glyph as
 // wide as the cell and inside it, heights up to the font's, ink to the edges.
-FONT monospaced(int width, int height, int drop) {
-  FONT font;
+CELL_FONT monospaced(int width, int height, int drop) {
+  CELL_FONT font;
   font.max_y = height;
   font.drop = drop;
   font.max_x = width;
@@ -43,18 +43,18 @@ TEST(FormatsPsfBdf2psf, Bdf2psfMakesTheSameGlyphsFromOurBdf) {
   };
   for (const CASE& c : {CASE{8, 16, 4}, CASE{10, 20, 3}, CASE{16, 32, 6}, CASE{5, 7, 1}}) {
     SCOPED_TRACE(testing::Message() << c.width << " by " << c.height);
-    const FONT font = monospaced(c.width, c.height, c.drop);
+    const CELL_FONT font = monospaced(c.width, c.height, c.drop);
     std::vector<FORMAT_FILE> files;
     std::string error;
-    ASSERT_EQ(bdf->write(font, "font.bdf", FORMAT_OPTIONS{}, &files, &error), 0) << error;
+    ASSERT_EQ(FORMAT_WRITE_CELLS(*bdf, font, "font.bdf", FORMAT_OPTIONS{}, &files, &error), 0) << error;
     write_file(dir / "font.bdf", files.at(0).bytes);
     const RunResult r = run_program(
         "/usr/bin/bdf2psf", {"--fb", "font.bdf", "none.equivalents", "codes.set", "256", "theirs.psf"}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    FONT theirs;
+    CELL_FONT theirs;
     const FORMAT* psf = FORMAT_NAMED("psf");
-    ASSERT_EQ(psf->read(read_file(dir / "theirs.psf"), FORMAT_OPTIONS{}, &theirs, &error), 0) << error;
+    ASSERT_EQ(FORMAT_READ_CELLS(*psf, read_file(dir / "theirs.psf"), FORMAT_OPTIONS{}, &theirs, &error), 0) << error;
     const TEST_TRIP ours = TEST_WRITE_READ("psf", font);
     ASSERT_EQ(ours.read_rv, 0) << ours.error;
     EXPECT_EQ(theirs.max_y, ours.back.max_y);

@@ -25,7 +25,7 @@ TEST(FormatsReal, X11PcfFontsImportAsFreeTypeDrawsThem) {
   for (const RealBitmap& r : PCFS) {
     const fs::path p = X11_MISC / r.file;
     if (!fs::exists(p)) GTEST_SKIP() << p << " is not installed";
-    FONT f;
+    CELL_FONT f;
     const FORMAT* found = nullptr;
     std::string error;
     ASSERT_EQ(FONT_READ(p.c_str(), nullptr, FORMAT_OPTIONS{}, &f, &found, &error), 0) << error;
@@ -48,7 +48,7 @@ TEST(FormatsReal, TerminusAsPcfAndAsPcf2bdfsBdfIsOneFont) {
   RunResult r = run_program("/bin/sh", {"-c", "gzip -dc " + pcf.string() + " > t.pcf && pcf2bdf -o t.bdf t.pcf"},
                             dir.path);
   ASSERT_EQ(r.status, 0) << r.err;
-  FONT a, b;
+  CELL_FONT a, b;
   std::string error;
   ASSERT_EQ(FONT_READ(pcf.c_str(), nullptr, FORMAT_OPTIONS{}, &a, nullptr, &error), 0) << error;
   ASSERT_EQ(FONT_READ((dir / "t.bdf").c_str(), nullptr, FORMAT_OPTIONS{}, &b, nullptr, &error), 0) << error;
@@ -62,7 +62,7 @@ TEST(FormatsReal, TerminusAsPcfAndAsPcf2bdfsBdfIsOneFont) {
 
 TEST(FormatsReal, DejaVuSansMonoAt16PixelsIsFreeTypesMonochromeRendering) {
   if (!fs::exists(DEJAVU_MONO)) GTEST_SKIP() << DEJAVU_MONO << " is not installed";
-  FONT f;
+  CELL_FONT f;
   FORMAT_OPTIONS o;
   o.size_px = 16;
   const FORMAT* found = nullptr;
@@ -82,7 +82,7 @@ TEST(FormatsReal, DejaVuSansMonoAt16PixelsIsFreeTypesMonochromeRendering) {
 
 TEST(FormatsReal, AScalableFaceWithoutASizeIsRefusedWithTheOptionToGive) {
   if (!fs::exists(DEJAVU_MONO)) GTEST_SKIP() << DEJAVU_MONO << " is not installed";
-  FONT f;
+  CELL_FONT f;
   std::string error;
   EXPECT_EQ(FONT_READ(DEJAVU_MONO.c_str(), nullptr, FORMAT_OPTIONS{}, &f, nullptr, &error), -1);
   EXPECT_EQ(error, DEJAVU_MONO.string() + ": a scalable face needs a pixel size (--size PIXELS)");
@@ -99,7 +99,7 @@ namespace {
 TEST(FormatsReal, AWindowsFntInItsCodePageReadsThroughFreeType) {
   // A small .fnt 2.0 (6 by 8, ascent 7) made for the fuzz corpus.
   const fs::path p = source_path("fuzz/corpus/formats_freetype/tiny.fnt");
-  FONT f;
+  CELL_FONT f;
   const FORMAT* found = nullptr;
   std::string error;
   ASSERT_EQ(FONT_READ(p.c_str(), nullptr, FORMAT_OPTIONS{}, &f, &found, &error), 0) << error;

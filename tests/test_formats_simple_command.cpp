@@ -15,12 +15,12 @@ RunResult pxt(const fs::path& dir, const std::vector<std::string>& args) {
   return run_program(build_path("pxt"), args, dir);
 }
 
-FONT read_console_font() {
+CELL_FONT read_console_font() {
   std::vector<unsigned char> plain;
   std::string error;
   EXPECT_EQ(GZ_INFLATE(read_file(CONSOLE_FONT), size_t(1) << 24, &plain, &error), 0) << error;
-  FONT font;
-  EXPECT_EQ(FORMAT_NAMED("psf")->read(plain, FORMAT_OPTIONS{}, &font, &error), 0) << error;
+  CELL_FONT font;
+  EXPECT_EQ(FORMAT_READ_CELLS(*FORMAT_NAMED("psf"), plain, FORMAT_OPTIONS{}, &font, &error), 0) << error;
   return font;
 }
 
@@ -30,7 +30,7 @@ FONT read_console_font() {
 
 TEST(FormatsSimpleCommand, AConsoleFontThroughEachFormatAndBackKeepsItsPixels) {
   SKIP_WITHOUT_PXT();
-  const FONT original = read_console_font();
+  const CELL_FONT original = read_console_font();
   struct CASE {
     const char* out;
     bool exact;  // widths and heights kept, not padded to a cell
@@ -44,7 +44,7 @@ TEST(FormatsSimpleCommand, AConsoleFontThroughEachFormatAndBackKeepsItsPixels) {
     EXPECT_NE(r.err.find("left out"), std::string::npos) << "the glyphs past code 127 are listed\n" << r.err;
     r = pxt(dir.path, {"convert", c.out, "back.pxt"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const FONT back = TEST_FONT_FROM_PXT(read_file(dir / "back.pxt"));
+    const CELL_FONT back = TEST_FONT_FROM_PXT(read_file(dir / "back.pxt"));
     EXPECT_EQ(back.max_y, 16);
     EXPECT_SAME_DRAWN(original, back, c.out);
     if (c.exact)
@@ -110,7 +110,7 @@ TEST(FormatsSimpleCommand, TheEditorOpensAGzippedConsoleFont) {
   const RunResult r = run_editor(dir.path, "tick 3\nkey esc\n", {"console.psf.gz", "mine.pxt"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("left out"), std::string::npos) << r.err;
-  const FONT saved = TEST_FONT_FROM_PXT(read_file(dir / "mine.pxt"));
+  const CELL_FONT saved = TEST_FONT_FROM_PXT(read_file(dir / "mine.pxt"));
   EXPECT_EQ(saved.max_y, 16);
   EXPECT_SAME_DRAWN(read_console_font(), saved, "saved by the editor");
 }

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int TTF_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
               std::vector<FORMAT_FILE>* files, std::string* error);
 
 namespace {
@@ -30,15 +30,15 @@ using Bytes = std::vector<unsigned char>;
 // ---- fonts to write ----
 
 // A PXT file as the formats layer reads it (the drop from 'A' as the editor counts it).
-FONT font_from_pxt(const Bytes& bytes) {
-  FONT f;
+CELL_FONT font_from_pxt(const Bytes& bytes) {
+  CELL_FONT f;
   std::string error;
   EXPECT_EQ(FONT_FROM_PXT(bytes, &f, &error), 0) << error;
   return f;
 }
 
 // Draws a glyph from rows of '#' (ink) and anything else (paper), standing on the line bottom.
-void draw(FONT& f, int code, int width, const std::vector<std::string>& rows) {
+void draw(CELL_FONT& f, int code, int width, const std::vector<std::string>& rows) {
   FONT_SET_SIZE(f, code, width, int(rows.size()));
   const int top = PXT_CELL_ROWS - int(rows.size());
   for (size_t r = 0; r < rows.size(); r++)
@@ -47,8 +47,8 @@ void draw(FONT& f, int code, int width, const std::vector<std::string>& rows) {
 
 // Hand-drawn glyphs for the shapes a tracer gets wrong: holes, lone pixels,
 // pixels that meet only at a corner, empty glyphs, ink the renderer never draws.
-FONT shapes_font() {
-  FONT f;
+CELL_FONT shapes_font() {
+  CELL_FONT f;
   f.max_y = 12, f.drop = 2, f.name = "Shapes";
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) FONT_SET_SIZE(f, c, 6, 0);
   draw(f, 'O', 7, {" ##### ", "#     #", "#     #", "#     #", "#     #", "#     #", "#     #", " ##### ", "", ""});
@@ -79,8 +79,8 @@ FONT shapes_font() {
 }
 
 // A console font from Debian, the glyphs of codes 32..127 found through its Unicode table.
-FONT console_font(const char* name) {
-  FONT f;
+CELL_FONT console_font(const char* name) {
+  CELL_FONT f;
   Bytes packed = read_file(std::string("/usr/share/consolefonts/") + name);
   Bytes b;
   std::string why;
@@ -124,7 +124,7 @@ FONT console_font(const char* name) {
   return f;
 }
 
-Bytes write_ttf(const FONT& f, const FORMAT_OPTIONS& options = {}, const std::string& path = "out.ttf") {
+Bytes write_ttf(const CELL_FONT& f, const FORMAT_OPTIONS& options = {}, const std::string& path = "out.ttf") {
   std::vector<FORMAT_FILE> files;
   std::string why;
   EXPECT_EQ(TTF_WRITE(f, path, options, &files, &why), 0) << why;
@@ -161,7 +161,7 @@ struct Pixels {
   bool operator==(const Pixels&) const = default;
 };
 
-Pixels source_pixels(const FONT& f, int code, int scale) {
+Pixels source_pixels(const CELL_FONT& f, int code, int scale) {
   Pixels p;
   const int h = FONT_HEIGHT(f, code);
   const unsigned char* cell = PXT_CELL(const_cast<unsigned char*>(f.buffer.data()), code);
@@ -211,7 +211,7 @@ constexpr LOAD GREY_LIGHT = {"grey, light hinting", FT_LOAD_RENDER | FT_LOAD_TAR
 
 // Every glyph at the font's height and at twice it (each pixel doubled), its
 // advance the width.
-void expect_renders_exactly(const FONT& f, const Bytes& ttf, const std::string& label,
+void expect_renders_exactly(const CELL_FONT& f, const Bytes& ttf, const std::string& label,
                             std::initializer_list<LOAD> loads = {MONO, MONO_UNHINTED, GREY_LIGHT}) {
   FreeType ft(ttf);
   ASSERT_NE(ft.face, nullptr) << label;
@@ -260,20 +260,20 @@ uint32_t file_checksum(const Bytes& b) {
 
 TEST(FormatsTtf, FixturesRenderPixelForPixel) {
   for (const char* name : {"blank.pxt", "varied.pxt", "tall.pxt"}) {
-    const FONT f = font_from_pxt(read_file(source_path(std::string("tests/fixtures/") + name)));
+    const CELL_FONT f = font_from_pxt(read_file(source_path(std::string("tests/fixtures/") + name)));
     expect_renders_exactly(f, write_ttf(f), name);
   }
 }
 
 TEST(FormatsTtf, HolesCornersAndEmptyGlyphsRenderPixelForPixel) {
-  const FONT f = shapes_font();
+  const CELL_FONT f = shapes_font();
   expect_renders_exactly(f, write_ttf(f), "shapes");
 }
 
 TEST(FormatsTtf, ConsoleFontsRenderPixelForPixel) {
   // One PSF1 8 by 16 and one PSF2 16 by 32, from the console-setup package.
   for (const char* name : {"Lat15-Fixed16.psf.gz", "Lat15-TerminusBold32x16.psf.gz"}) {
-    const FONT f = console_font(name);
+    const CELL_FONT f = console_font(name);
     ASSERT_GT(f.max_y, 0) << name;
     ASSERT_NE(source_pixels(f, 'A', 1), Pixels{}) << name;
     const Bytes ttf = write_ttf(f);
@@ -292,7 +292,7 @@ TEST(FormatsTtf, RandomGlyphsRoundTripThroughFreeType) {
   std::mt19937 rng(20261224);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int round = 0; round < 4; round++) {
-    FONT f;
+    CELL_FONT f;
     f.max_y = pick(1, 48), f.drop = pick(0, f.max_y);
     for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
       const int w = pick(0, 64), h = pick(0, 48), kind = pick(0, 5), density = pick(1, 9);
@@ -341,7 +341,7 @@ uint16_t head_index_to_loc_format(const Bytes& ttf) {
 
 TEST(FormatsTtf, GlyphDataPastShortOffsetsTakesLongOnes) {
   // Twelve full-cell checkerboards: 1536 contours a glyph, 15 kB of glyph data each.
-  FONT f;
+  CELL_FONT f;
   f.max_y = 48, f.drop = 8;
   for (int c = FONT_FIRST; c <= FONT_LAST; c += 8) {
     FONT_SET_SIZE(f, c, 64, 48);
@@ -363,7 +363,7 @@ TEST(FormatsTtf, TtxFontToolsAndFcScanReadTheFile) {
   const std::string path = (dir / "pixel.ttf").string();
   ASSERT_EQ(PXT_WRITE_SAFELY(path.c_str(), write_ttf(shapes_font(), options, path), false), PXT_WRITE_OK);
   // A proportional fixture and a monospaced console font beside it.
-  const FONT varied = font_from_pxt(read_file(source_path("tests/fixtures/varied.pxt")));
+  const CELL_FONT varied = font_from_pxt(read_file(source_path("tests/fixtures/varied.pxt")));
   ASSERT_EQ(PXT_WRITE_SAFELY((dir / "varied.ttf").c_str(), write_ttf(varied, {}, "varied.ttf"), false), PXT_WRITE_OK);
   ASSERT_EQ(PXT_WRITE_SAFELY((dir / "console.ttf").c_str(), write_ttf(console_font("Lat15-Fixed16.psf.gz")), false),
             PXT_WRITE_OK);
@@ -429,7 +429,7 @@ TEST(FormatsTtf, FamilyNameComesFromTheOptionTheFontOrTheFile) {
       {"Caf\xc3\xa9 \xff", "", "a.ttf", "Caf\xc3\xa9 \xef\xbf\xbd", "Caf-Regular"},
   };
   for (const Case& c : cases) {
-    FONT f = shapes_font();
+    CELL_FONT f = shapes_font();
     f.name = c.font_name;
     FORMAT_OPTIONS options;
     options.name = c.option;
@@ -452,7 +452,7 @@ TEST(FormatsTtf, RefusesFontsNoCellHolds) {
       {16, 'z', 8, 49, "character 122 is 8 by 49"},
   };
   for (const Case& c : cases) {
-    FONT f;
+    CELL_FONT f;
     f.max_y = c.max_y;
     FONT_SET_SIZE(f, c.code, c.width, c.height);
     std::vector<FORMAT_FILE> files;
@@ -466,7 +466,8 @@ TEST(FormatsTtf, RefusesFontsNoCellHolds) {
 TEST(FormatsTtf, TheTableWritesTtfByItsExtension) {
   const FORMAT* f = FORMAT_BY_EXTENSION("Some.TTF");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->write, &TTF_WRITE);
+  ASSERT_NE(f->write, nullptr);
+  EXPECT_STREQ(f->name, "ttf");
   EXPECT_EQ(FORMAT_NAMED("ttf"), f);
 }
 

@@ -8,9 +8,9 @@
 
 namespace {
 
-int read_yaff(const std::string& text, FONT* font, std::string* error) {
+int read_yaff(const std::string& text, CELL_FONT* font, std::string* error) {
   const std::vector<unsigned char> bytes(text.begin(), text.end());
-  return FORMAT_NAMED("yaff")->read(bytes, FORMAT_OPTIONS{}, font, error);
+  return FORMAT_READ_CELLS(*FORMAT_NAMED("yaff"), bytes, FORMAT_OPTIONS{}, font, error);
 }
 
 TEST(FormatsYaff, EveryFontComesBackExactly) {
@@ -33,7 +33,7 @@ TEST(FormatsYaff, EveryFontComesBackExactly) {
 }
 
 TEST(FormatsYaff, WritesUnicodeLabelsRowsAndBearings) {
-  FONT font;
+  CELL_FONT font;
   font.max_y = 3;
   font.drop = 1;
   font.name = "Tiny";
@@ -108,7 +108,7 @@ u+0020:
 )";
 
 TEST(FormatsYaff, HandWrittenFormsReadAsTheirLabelsAndMetricsSay) {
-  FONT font;
+  CELL_FONT font;
   std::string error;
   ASSERT_EQ(read_yaff(HAND_WRITTEN, &font, &error), 0) << error;
   EXPECT_EQ(font.max_y, 6);
@@ -155,7 +155,7 @@ TEST(FormatsYaff, WhatNoCellHoldsIsCutAndNoted) {
       {"    @\n\n    shift-up: 47\n", "1 ink pixels above the 48-row cell cut"},
   };
   for (const CASE& c : cases) {
-    FONT font;
+    CELL_FONT font;
     std::string error;
     ASSERT_EQ(read_yaff(std::string("ascent: 4\ndescent: 1\nu+0041:\n") + c.glyph, &font, &error), 0) << error;
     EXPECT_TRUE(TEST_NOTES_MENTION(font.notes, std::string("yaff: character 65 ('A'): ") + c.note))
@@ -186,14 +186,14 @@ TEST(FormatsYaff, MalformedTextIsRefusedWithItsLine) {
       {"", "no glyph for any code"},
   };
   for (const CASE& c : cases) {
-    FONT font;
+    CELL_FONT font;
     std::string error;
     EXPECT_EQ(read_yaff(c.text, &font, &error), -1) << c.text;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
   }
   std::string many;
   for (int i = 0; i < 100000; i++) many += "x:\n @\n";
-  FONT font;
+  CELL_FONT font;
   std::string error;
   EXPECT_EQ(read_yaff(many, &font, &error), -1);
   EXPECT_NE(error.find("more than 65536 glyphs"), std::string::npos) << error;

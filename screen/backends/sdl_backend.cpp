@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "icon_ink.h"
 #include "screen/backends/backend.h"
+#include "screen/icon.h"
 #include "screen/px_state.h"
 
 namespace {
@@ -527,6 +529,17 @@ void fit_high_dpi() {
   SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
+// The icon a window list shows: the installed icon's drawing, at 64 pixels.
+void set_window_icon() {
+  constexpr int ICON_SIZE = 64;
+  std::vector<uint8_t> rgb = ICON_PICTURE({std::begin(ICON_INK), std::end(ICON_INK)}, ICON_SIZE);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), ICON_SIZE, ICON_SIZE, 24, ICON_SIZE * 3,
+                                                         SDL_PIXELFORMAT_RGB24);
+  if (!icon) return;  // a window without its icon still works
+  SDL_SetWindowIcon(window, icon);  // SDL keeps a copy
+  SDL_FreeSurface(icon);
+}
+
 void close_display() {
   if (shadow) SDL_FreeSurface(shadow);
   if (window) SDL_DestroyWindow(window);
@@ -550,6 +563,7 @@ int open_display() {
     px_close_requested();
     return -1;
   }
+  set_window_icon();
   SDL_ShowCursor(SDL_DISABLE);  // the driver draws the pointer itself
   SDL_StartTextInput();
   // Nothing is presented until the program has drawn and waits: the window

@@ -9,7 +9,7 @@ int convert(const Options& o) {
   const std::string& in = o.args[0];
   const std::string& out = o.args[1];
   if (same_file(in, out)) return fail(out + ": is the input file; the input is never written");
-  FONT font;
+  CELL_FONT font;
   const FORMAT* found = nullptr;
   if (read_font(in, o, &font, &found) != OK) return FAILED;
   for (const std::string& note : font.notes) std::fprintf(stderr, "pxt: %s: %s\n", in.c_str(), note.c_str());

@@ -9,7 +9,7 @@ namespace pxt_tool {
 
 namespace {
 
-bool has_ink(const FONT& font, int code) {
+bool has_ink(const CELL_FONT& font, int code) {
   const int drawn = FONT_DRAWN_WIDTH(FONT_WIDTH(font, code));
   for (int row = PXT_CELL_ROWS - FONT_HEIGHT(font, code); row < PXT_CELL_ROWS; row++)
     for (int x = 0; x < drawn; x++)
@@ -70,7 +70,7 @@ std::vector<std::string> pxt_problems(std::vector<unsigned char> bytes) {
 
 int info(const Options& o) {
   const std::string& path = o.args[0];
-  FONT font;
+  CELL_FONT font;
   const FORMAT* found = nullptr;
   std::string error;
   if (FONT_READ(path.c_str(), o.from, o.format, &font, &found, &error) != 0) {

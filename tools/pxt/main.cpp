@@ -145,7 +145,7 @@ bool same_file(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int read_font(const std::string& path, const Options& o, FONT* font, const FORMAT** found) {
+int read_font(const std::string& path, const Options& o, CELL_FONT* font, const FORMAT** found) {
   std::string error;
   if (FONT_READ(path.c_str(), o.from, o.format, font, found, &error) != 0) return fail(error);
   return OK;

@@ -43,7 +43,7 @@ int write_picture(const Picture& p, int scale, const std::string& path, const st
   return OK;
 }
 
-int define_font(const FONT& font, std::vector<unsigned char>* image, const std::string& path) {
+int define_font(const CELL_FONT& font, std::vector<unsigned char>* image, const std::string& path) {
   std::string warning;
   *image = FONT_TO_PXT(font, &warning);
   px_set_backend(&PX_NULL_BACKEND);

@@ -30,7 +30,7 @@ int fail(const std::string& message);
 bool same_file(const std::string& a, const std::string& b);
 
 // Reads the font named by path as --from/--size/--cell say. 0, or FAILED (reported).
-int read_font(const std::string& path, const Options& o, FONT* font, const FORMAT** found);
+int read_font(const std::string& path, const Options& o, CELL_FONT* font, const FORMAT** found);
 
 // A picture of colour indices, drawn into through the screen library.
 struct Picture {
@@ -49,7 +49,7 @@ void copy_screen(Picture* p, int sx, int sy, int w, int h, int dx, int dy);
 int write_picture(const Picture& p, int scale, const std::string& path, const std::string& input);
 // Mode 18 on the null display with the font's PXT image defined in the renderer.
 // The image must outlive the drawing. 0, or FAILED (reported).
-int define_font(const FONT& font, std::vector<unsigned char>* image, const std::string& path);
+int define_font(const CELL_FONT& font, std::vector<unsigned char>* image, const std::string& path);
 
 int convert(const Options& o);
 int info(const Options& o);

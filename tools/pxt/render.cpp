@@ -73,7 +73,7 @@ int render(const Options& o) {
     }
     if (std::cin.bad()) return fail("standard input: cannot be read");
   }
-  FONT font;
+  CELL_FONT font;
   if (read_font(path, o, &font, nullptr) != OK) return FAILED;
   std::vector<unsigned char> image;
   if (define_font(font, &image, path) != OK) return FAILED;

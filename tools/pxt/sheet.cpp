@@ -36,7 +36,7 @@ constexpr int PAD = 2, COLUMNS = 16, ROWS = 6;
 
 int sheet(const Options& o) {
   const std::string& path = o.args[0];
-  FONT font;
+  CELL_FONT font;
   if (read_font(path, o, &font, nullptr) != OK) return FAILED;
   std::vector<unsigned char> image;
   if (define_font(font, &image, path) != OK) return FAILED;

@@ -1,0 +1,143 @@
+// The whole font's glyphs and code map, and its PXT view of codes 32..127.
+#include "formats/formats.h"
+#include "formats/glyph_fit.h"
+
+#include <algorithm>
+
+GLYPH GLYPH_BLANK(int width_px, int height_px) {
+  GLYPH g;
+  g.width = std::clamp(width_px, 0, GLYPH_MAX_SIZE);
+  g.height = std::clamp(height_px, 0, GLYPH_MAX_SIZE);
+  g.rows.assign(size_t(g.height) * size_t(GLYPH_ROW_BYTES(g.width)), 0);
+  return g;
+}
+
+uint32_t FONT_ADD_UNMAPPED(FONT* font, GLYPH glyph) {
+  font->glyphs.push_back(std::move(glyph));
+  return uint32_t(font->glyphs.size() - 1);
+}
+
+uint32_t FONT_ADD_GLYPH(FONT* font, GLYPH glyph, uint32_t code) {
+  const uint32_t index = FONT_ADD_UNMAPPED(font, std::move(glyph));
+  font->codes.push_back({code, index});
+  return index;
+}
+
+void FONT_INDEX(FONT* font) {
+  std::stable_sort(font->codes.begin(), font->codes.end(),
+                   [](const FONT_CODE& a, const FONT_CODE& b) { return a.code < b.code; });
+  font->codes.erase(std::unique(font->codes.begin(), font->codes.end(),
+                                [](const FONT_CODE& a, const FONT_CODE& b) { return a.code == b.code; }),
+                    font->codes.end());
+}
+
+const GLYPH* FONT_GLYPH(const FONT& font, uint32_t code) {
+  const auto it = std::lower_bound(font.codes.begin(), font.codes.end(), code,
+                                   [](const FONT_CODE& c, uint32_t v) { return c.code < v; });
+  if (it == font.codes.end() || it->code != code || it->glyph >= font.glyphs.size()) return nullptr;
+  return &font.glyphs[it->glyph];
+}
+
+GLYPH* FONT_GLYPH(FONT* font, uint32_t code) {
+  return const_cast<GLYPH*>(FONT_GLYPH(static_cast<const FONT&>(*font), code));
+}
+
+const std::string* FONT_PROPERTY(const FONT& font, std::string_view key) {
+  for (const auto& [k, v] : font.properties)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+FONT_BOX FONT_BOUNDS(const FONT& font) {
+  bool any = false;
+  int left = 0, bottom = 0, right = 0, top = 0;
+  for (const GLYPH& g : font.glyphs) {
+    if (g.width <= 0 || g.height <= 0) continue;
+    if (!any || g.x_off < left) left = g.x_off;
+    if (!any || g.y_off < bottom) bottom = g.y_off;
+    if (!any || g.x_off + g.width > right) right = g.x_off + g.width;
+    if (!any || g.y_off + g.height > top) top = g.y_off + g.height;
+    any = true;
+  }
+  return any ? FONT_BOX{left, bottom, right - left, top - bottom} : FONT_BOX{};
+}
+
+int FONT_MAX_ADVANCE(const FONT& font) {
+  int widest = 0;
+  for (const GLYPH& g : font.glyphs) widest = std::max(widest, g.advance);
+  return widest;
+}
+
+bool FONT_MONOSPACE(const FONT& font) {
+  int advance = -1;
+  for (const FONT_CODE& c : font.codes) {
+    if (c.glyph >= font.glyphs.size()) continue;
+    const int a = font.glyphs[c.glyph].advance;
+    if (advance >= 0 && a != advance) return false;
+    advance = a;
+  }
+  return true;
+}
+
+void FONT_TO_CELLS(const FONT& font, const char* format, CELL_FONT* cells) {
+  *cells = CELL_FONT{};
+  cells->notes = font.notes;
+  cells->name = font.family;
+  cells->properties = font.properties;
+  const int descent = std::max(font.descent, 0);
+  cells->max_y = std::clamp(font.ascent + font.descent, 0, FONT_MAX_ROWS);
+  cells->drop = std::clamp(descent, 0, cells->max_y);
+  bool mapped[96] = {};
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
+    const GLYPH* g = FONT_GLYPH(font, uint32_t(c));
+    if (!g) continue;
+    mapped[c - FONT_FIRST] = true;
+    GLYPH_PLACE(cells, c, g->advance, g->x_off, g->y_off, descent, g->height, g->width,
+                [g](int x, int y) { return GLYPH_INK(*g, x, y); }, format);
+  }
+  NOTE_MISSING_CODES(cells, mapped, format);
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++) cells->max_x = std::max(cells->max_x, FONT_WIDTH(*cells, c));
+}
+
+FONT FONT_FROM_CELLS(const CELL_FONT& cells) {
+  FONT font;
+  font.family = cells.name;
+  font.properties = cells.properties;
+  font.notes = cells.notes;
+  font.descent = cells.drop;
+  font.ascent = cells.max_y - cells.drop;
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
+    const int width = FONT_WIDTH(cells, c), height = std::min(FONT_HEIGHT(cells, c), PXT_CELL_ROWS);
+    // The pixels the PXT renderer draws: the whole last stored byte of each row.
+    GLYPH g = GLYPH_BLANK(height ? FONT_DRAWN_WIDTH(width) : 0, height);
+    g.advance = width;
+    g.y_off = -cells.drop;
+    for (int y = 0; y < g.height; y++)
+      for (int x = 0; x < g.width; x++)
+        if (FONT_PIXEL(cells, c, x, PXT_CELL_ROWS - g.height + y)) GLYPH_SET(g, x, y, true);
+    FONT_ADD_GLYPH(&font, std::move(g), uint32_t(c));
+  }
+  return font;
+}
+
+int FORMAT_READ_CELLS(const FORMAT& format, std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options,
+                      CELL_FONT* cells, std::string* error) {
+  FONT font;
+  if (format.read(bytes, options, &font, error) != 0) return -1;
+  FONT_INDEX(&font);
+  FONT_TO_CELLS(font, format.name, cells);
+  if (const char* problem = FONT_CHECK(*cells)) {
+    *error = problem;
+    return -1;
+  }
+  return 0;
+}
+
+int FORMAT_WRITE_CELLS(const FORMAT& format, const CELL_FONT& cells, const std::string& path,
+                       const FORMAT_OPTIONS& options, std::vector<FORMAT_FILE>* files, std::string* error) {
+  if (const char* problem = FONT_CHECK(cells)) {
+    *error = problem;
+    return -1;
+  }
+  return format.write(FONT_FROM_CELLS(cells), path, options, files, error);
+}
