@@ -22,7 +22,7 @@ constexpr int GRID_ROW(int y) { return y < GRID_TOP ? 0 : std::min((y - GRID_TOP
 
 // A character as the glyph tools take it: its cell (48 rows of 8 bytes, row 0
 // on top) and its box, width by height, at the bottom left of the cell.
-struct GLYPH {
+struct CHAR_CELL {
   std::array<unsigned char, PXT_CELL_SIZE> cell;
   uint8_t x_size, y_size;
 };
@@ -138,21 +138,21 @@ int  SAVE_NOW(unsigned char* buffer);
 void MARK_SAVED();                  // the output holds the font as it stands now
 void DO_KEY(unsigned char key, unsigned char* buffer);  // Ctrl+Z, Y, S, C, V; other keys do nothing
 // The character being edited, its edits on the grid folded back first.
-GLYPH READ_CHAR(unsigned char* buffer);
+CHAR_CELL READ_CHAR(unsigned char* buffer);
 // Makes g the character being edited, shown at once, as one step to undo (none
 // when nothing changes).
-void WRITE_CHAR(unsigned char* buffer, const GLYPH& g);
+void WRITE_CHAR(unsigned char* buffer, const CHAR_CELL& g);
 // Words shown in brackets after the title's name ("" for none).
 void SET_TITLE_NOTE(const std::string& note);
 
-// pxt_glyph: the glyph tools on a cell, and what a save leaves out
-int  GLYPH_BIT(const GLYPH& g, int col, int row);          // 0 outside the cell
-void GLYPH_SET(GLYPH& g, int col, int row, int val);
-bool GLYPH_SHIFT(GLYPH& g, int dx, int dy);  // false, g as it was, when ink would leave the cell
-void GLYPH_CLEAR(GLYPH& g);
-void GLYPH_MIRROR(GLYPH& g);                 // left to right within its width
-void GLYPH_FLIP(GLYPH& g);                   // upside down within its height
-void GLYPH_INVERT(GLYPH& g);                 // within its box
+// pxt_cell: the glyph tools on a cell, and what a save leaves out
+int  CELL_BIT(const CHAR_CELL& g, int col, int row);          // 0 outside the cell
+void CELL_SET(CHAR_CELL& g, int col, int row, int val);
+bool CELL_SHIFT(CHAR_CELL& g, int dx, int dy);  // false, g as it was, when ink would leave the cell
+void CELL_CLEAR(CHAR_CELL& g);
+void CELL_MIRROR(CHAR_CELL& g);                 // left to right within its width
+void CELL_FLIP(CHAR_CELL& g);                   // upside down within its height
+void CELL_INVERT(CHAR_CELL& g);                 // within its box
 // The line a save to output gives on standard error when set pixels lie where
 // the file keeps none (above a character's height, or right of its width's
 // whole bytes): how many, per character; "" when there are none.

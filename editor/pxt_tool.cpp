@@ -43,12 +43,12 @@ void disarm_quit() {
 
 // The transforms change the character being edited as one step each.
 void shift(unsigned char* buffer, int dx, int dy) {
-  GLYPH g = READ_CHAR(buffer);
-  if (GLYPH_SHIFT(g, dx, dy)) WRITE_CHAR(buffer, g);
+  CHAR_CELL g = READ_CHAR(buffer);
+  if (CELL_SHIFT(g, dx, dy)) WRITE_CHAR(buffer, g);
 }
 
-void transform(unsigned char* buffer, void (*change)(GLYPH&)) {
-  GLYPH g = READ_CHAR(buffer);
+void transform(unsigned char* buffer, void (*change)(CHAR_CELL&)) {
+  CHAR_CELL g = READ_CHAR(buffer);
   change(g);
   WRITE_CHAR(buffer, g);
 }
@@ -62,7 +62,7 @@ void extended_key(unsigned char aux, unsigned char* buffer) {
     case SCAN_DOWN: shift(buffer, 0, 1); break;
     case SCAN_LEFT: shift(buffer, -1, 0); break;
     case SCAN_RIGHT: shift(buffer, 1, 0); break;
-    case SCAN_DEL: transform(buffer, GLYPH_CLEAR); break;
+    case SCAN_DEL: transform(buffer, CELL_CLEAR); break;
     default: break;  // every other extended key keeps having no meaning
   }
 }
@@ -94,11 +94,11 @@ void DO_TOOL_KEY(unsigned char key, unsigned char aux, unsigned char* buffer) {
   switch (key) {
     case CTRL_X:
       COPY_CHAR(buffer);
-      transform(buffer, GLYPH_CLEAR);
+      transform(buffer, CELL_CLEAR);
       break;
-    case CTRL_R: transform(buffer, GLYPH_MIRROR); break;
-    case CTRL_U: transform(buffer, GLYPH_FLIP); break;
-    case CTRL_N: transform(buffer, GLYPH_INVERT); break;
+    case CTRL_R: transform(buffer, CELL_MIRROR); break;
+    case CTRL_U: transform(buffer, CELL_FLIP); break;
+    case CTRL_N: transform(buffer, CELL_INVERT); break;
     default: break;
   }
 }

@@ -194,15 +194,15 @@ void COPY_CHAR(unsigned char* buffer) {
 
 void PASTE_CHAR(unsigned char* buffer) {
   if (!buffer || !have_copy || !in_font(edited())) return;
-  GLYPH g{};
+  CHAR_CELL g{};
   g.cell = copy_cell;
   g.x_size = copy_x;
   g.y_size = copy_y;
   WRITE_CHAR(buffer, g);
 }
 
-GLYPH READ_CHAR(unsigned char* buffer) {
-  GLYPH g{};
+CHAR_CELL READ_CHAR(unsigned char* buffer) {
+  CHAR_CELL g{};
   if (!buffer || !in_font(edited())) return g;
   fold_back(buffer);
   const CHAR_STATE s = read_state(buffer, edited());
@@ -212,7 +212,7 @@ GLYPH READ_CHAR(unsigned char* buffer) {
   return g;
 }
 
-void WRITE_CHAR(unsigned char* buffer, const GLYPH& g) {
+void WRITE_CHAR(unsigned char* buffer, const CHAR_CELL& g) {
   if (!buffer || !in_font(edited())) return;
   UNDO_BEGIN(buffer);
   CHAR_STATE s = pending.before;

@@ -435,29 +435,29 @@ TEST(EditorTools, PreviewOptionSetsTheTextAndCountsAsNoName) {
 
 // The transforms on a cell whose box is empty or larger than the cell.
 TEST(EditorGlyph, BoxesOfNothingAndBeyondTheCell) {
-  GLYPH g{};
-  GLYPH_SET(g, 0, 47, 1);
-  GLYPH_SET(g, 63, 0, 1);
-  const GLYPH ink = g;
+  CHAR_CELL g{};
+  CELL_SET(g, 0, 47, 1);
+  CELL_SET(g, 63, 0, 1);
+  const CHAR_CELL ink = g;
   g.x_size = 0;
   g.y_size = 0;
-  GLYPH_MIRROR(g);
-  GLYPH_FLIP(g);
-  GLYPH_INVERT(g);
+  CELL_MIRROR(g);
+  CELL_FLIP(g);
+  CELL_INVERT(g);
   EXPECT_EQ(g.cell, ink.cell) << "an empty box changes nothing";
   g.x_size = 200;  // a width a file may give: the box is the cell
   g.y_size = 48;
-  GLYPH_MIRROR(g);
-  GLYPH_FLIP(g);
-  EXPECT_EQ(GLYPH_BIT(g, 63, 0), 1);
-  EXPECT_EQ(GLYPH_BIT(g, 0, 47), 1);
-  GLYPH_INVERT(g);
+  CELL_MIRROR(g);
+  CELL_FLIP(g);
+  EXPECT_EQ(CELL_BIT(g, 63, 0), 1);
+  EXPECT_EQ(CELL_BIT(g, 0, 47), 1);
+  CELL_INVERT(g);
   int set = 0;
   for (int row = 0; row < 48; row++)
-    for (int col = 0; col < 64; col++) set += GLYPH_BIT(g, col, row);
+    for (int col = 0; col < 64; col++) set += CELL_BIT(g, col, row);
   EXPECT_EQ(set, 64 * 48 - 2);
-  EXPECT_FALSE(GLYPH_SHIFT(g, 1, 0));
-  EXPECT_EQ(GLYPH_BIT(g, -1, 0) + GLYPH_BIT(g, 64, 0) + GLYPH_BIT(g, 0, 48), 0) << "outside the cell reads clear";
+  EXPECT_FALSE(CELL_SHIFT(g, 1, 0));
+  EXPECT_EQ(CELL_BIT(g, -1, 0) + CELL_BIT(g, 64, 0) + CELL_BIT(g, 0, 48), 0) << "outside the cell reads clear";
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace {
 constexpr int COLUMNS = 64;  // of a cell: PXT_CELL_ROW_BYTES bytes a row
 
 // A box larger than the cell (a width up to 255 may come from a file) is the cell.
-int box_width(const GLYPH& g) { return std::min<int>(g.x_size, COLUMNS); }
-int box_height(const GLYPH& g) { return std::min<int>(g.y_size, PXT_CELL_ROWS); }
+int box_width(const CHAR_CELL& g) { return std::min<int>(g.x_size, COLUMNS); }
+int box_height(const CHAR_CELL& g) { return std::min<int>(g.y_size, PXT_CELL_ROWS); }
 
 int bit(const unsigned char* cell, int col, int row) {
   return (cell[row * PXT_CELL_ROW_BYTES + col / 8] >> (7 - col % 8)) & 1;
@@ -20,43 +20,43 @@ int bit(const unsigned char* cell, int col, int row) {
 
 }  // namespace
 
-int GLYPH_BIT(const GLYPH& g, int col, int row) {
+int CELL_BIT(const CHAR_CELL& g, int col, int row) {
   if (col < 0 || col >= COLUMNS || row < 0 || row >= PXT_CELL_ROWS) return 0;
   return bit(g.cell.data(), col, row);
 }
 
-void GLYPH_SET(GLYPH& g, int col, int row, int val) {
+void CELL_SET(CHAR_CELL& g, int col, int row, int val) {
   if (col < 0 || col >= COLUMNS || row < 0 || row >= PXT_CELL_ROWS) return;
   SETBIT(&g.cell[size_t(row * PXT_CELL_ROW_BYTES + col / 8)], 0x80 >> (col % 8), val);
 }
 
-bool GLYPH_SHIFT(GLYPH& g, int dx, int dy) {
-  GLYPH moved = g;
+bool CELL_SHIFT(CHAR_CELL& g, int dx, int dy) {
+  CHAR_CELL moved = g;
   moved.cell.fill(0);
   for (int row = 0; row < PXT_CELL_ROWS; row++)
     for (int col = 0; col < COLUMNS; col++) {
-      if (!GLYPH_BIT(g, col, row)) continue;
+      if (!CELL_BIT(g, col, row)) continue;
       const int to_col = col + dx, to_row = row + dy;
       if (to_col < 0 || to_col >= COLUMNS || to_row < 0 || to_row >= PXT_CELL_ROWS) return false;
-      GLYPH_SET(moved, to_col, to_row, 1);
+      CELL_SET(moved, to_col, to_row, 1);
     }
   g = moved;
   return true;
 }
 
-void GLYPH_CLEAR(GLYPH& g) { g.cell.fill(0); }
+void CELL_CLEAR(CHAR_CELL& g) { g.cell.fill(0); }
 
-void GLYPH_MIRROR(GLYPH& g) {
+void CELL_MIRROR(CHAR_CELL& g) {
   const int w = box_width(g);
   for (int row = 0; row < PXT_CELL_ROWS; row++)
     for (int lo = 0, hi = w - 1; lo < hi; lo++, hi--) {
-      const int a = GLYPH_BIT(g, lo, row), b = GLYPH_BIT(g, hi, row);
-      GLYPH_SET(g, lo, row, b);
-      GLYPH_SET(g, hi, row, a);
+      const int a = CELL_BIT(g, lo, row), b = CELL_BIT(g, hi, row);
+      CELL_SET(g, lo, row, b);
+      CELL_SET(g, hi, row, a);
     }
 }
 
-void GLYPH_FLIP(GLYPH& g) {
+void CELL_FLIP(CHAR_CELL& g) {
   const int h = box_height(g);
   // The character fills the bottom h rows of its cell.
   for (int lo = PXT_CELL_ROWS - h, hi = PXT_CELL_ROWS - 1; lo < hi; lo++, hi--)
@@ -64,10 +64,10 @@ void GLYPH_FLIP(GLYPH& g) {
                      g.cell.begin() + hi * PXT_CELL_ROW_BYTES);
 }
 
-void GLYPH_INVERT(GLYPH& g) {
+void CELL_INVERT(CHAR_CELL& g) {
   const int w = box_width(g), h = box_height(g);
   for (int row = PXT_CELL_ROWS - h; row < PXT_CELL_ROWS; row++)
-    for (int col = 0; col < w; col++) GLYPH_SET(g, col, row, !GLYPH_BIT(g, col, row));
+    for (int col = 0; col < w; col++) CELL_SET(g, col, row, !CELL_BIT(g, col, row));
 }
 
 std::string OUTSIDE_NOTE(const char* output, const unsigned char* buffer, int max_x, int max_y) {
