@@ -141,18 +141,20 @@ CommandLine read_command_line(int argc, char** argv) {
   return c;
 }
 
+constexpr std::string_view PREVIEW_OPTION = "--preview";
+
 // Takes "--preview TEXT" (or "--preview=TEXT") out of the words before "--",
-// giving TEXT to the preview strip; argc counts what is left. False when the
-// last word is a --preview without its text.
-bool take_preview_option(int& argc, char** argv) {
-  constexpr std::string_view OPTION = "--preview";
+// giving TEXT to the preview strip; argc counts what is left. A last --preview
+// without its text stays, for the command line to refuse unless an option
+// before it answers.
+void take_preview_option(int& argc, char** argv) {
+  constexpr std::string_view OPTION = PREVIEW_OPTION;
   int kept = 1;
   bool options_end = false;
   for (int i = 1; i < argc; i++) {
     const std::string_view word = argv[i];
     if (word == "--") options_end = true;
-    if (!options_end && word == OPTION) {
-      if (i + 1 == argc) return false;
+    if (!options_end && word == OPTION && i + 1 < argc) {
       PREVIEW_SET_TEXT(argv[++i]);
       continue;
     }
@@ -164,7 +166,6 @@ bool take_preview_option(int& argc, char** argv) {
   }
   if (kept < argc) argv[kept] = nullptr;
   argc = kept;
-  return true;
 }
 
 // Why the input gave no font: the system's reason when it did not open, else
@@ -205,10 +206,7 @@ void fold_back(unsigned char* buffer) {
 }  // namespace
 
 int MAIN(int argc, char** argv) {
-  if (!take_preview_option(argc, argv)) {
-    std::fprintf(stderr, "pxt_edit: --preview needs a TEXT\n%s", USAGE_LINES);
-    return 2;
-  }
+  take_preview_option(argc, argv);
   const CommandLine command = read_command_line(argc, argv);
   switch (command.action) {
     case CommandLine::HELP:
@@ -219,6 +217,10 @@ int MAIN(int argc, char** argv) {
       std::printf("pxt_edit %s\n", PXT_EDIT_VERSION);
       return 0;
     case CommandLine::BAD_OPTION:
+      if (command.bad == PREVIEW_OPTION) {
+        std::fprintf(stderr, "pxt_edit: --preview needs a TEXT\n%s", USAGE_LINES);
+        return 2;
+      }
       std::fprintf(stderr, "pxt_edit: unknown option %s (put -- before a file name that starts with a dash)\n%s",
                    command.bad, USAGE_LINES);
       return 2;

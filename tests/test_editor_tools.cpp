@@ -427,6 +427,10 @@ TEST(EditorTools, PreviewOptionSetsTheTextAndCountsAsNoName) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "pxt_edit: --preview needs a TEXT\n");
   EXPECT_TRUE(fs::is_empty(e.path));
+  // An option before it answers first, as it does before any other word.
+  r = run_program(build_path("pxt_edit"), {"--version", "--preview"}, e.path);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("pxt_edit ") + PXT_EDIT_VERSION + "\n");
   r = run_program(build_path("pxt_edit"), {"--help"}, e.path);
   for (const char* word : {"--preview TEXT", "F1", "F2", "F3", "Del", "arrow keys", "Ctrl+X", "Ctrl+R", "Ctrl+U",
                            "Ctrl+N", "Ctrl+Q twice", "outside their"})
