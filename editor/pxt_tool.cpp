@@ -80,6 +80,7 @@ void TOOLS_INIT(const char* output_name) {
 void DO_TOOL_KEY(unsigned char key, unsigned char aux, unsigned char* buffer) {
   if (key == 0 && aux == 0) return;  // no keystroke
   if (key == CTRL_Q) {
+    if (PX_KEYREPEAT()) return;  // a held Ctrl+Q is one press, never the second
     if (quit_armed && !quit_expired()) {
       QUIT_FLAG = 1;
       return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "screen/px_state.h"
 #include "tests/editor_support.h"
 #include "tests/harness.h"
 #include "tests/panel_fixtures.h"
@@ -365,6 +366,28 @@ TEST(EditorTools, CtrlQTwiceWithinTwoSecondsEndsWithoutWriting) {
     ASSERT_GE(titles.size(), 3u);
     EXPECT_EQ(titles[2], "out.pxt * - PXT_EDIT (Ctrl+Q again: end without writing)") << "the first press says so";
   }
+}
+
+// A window's keyboard repeats a held key: a Ctrl+Q held down is one press.
+TEST(EditorTools, AHeldCtrlQIsOnePress) {
+  px_set_backend(&PX_NULL_BACKEND);
+  PX_SETMODE(18);
+  TOOLS_INIT("out.pxt");
+  auto ctrl_q = [](bool repeat) {
+    px_key_typed(17, 0, repeat);
+    unsigned char k = 0, a = 0;
+    PX_INTKEY(&k, &a);
+    DO_TOOL_KEY(k, a, nullptr);
+  };
+  ctrl_q(false);
+  ctrl_q(true);
+  ctrl_q(true);
+  EXPECT_EQ(QUIT_FLAG, 0) << "the repeats of the first press";
+  ctrl_q(false);
+  EXPECT_EQ(QUIT_FLAG, 1) << "a second press";
+  TOOLS_INIT("out.pxt");
+  PX_SETMODE(3);
+  px_set_backend(nullptr);
 }
 
 TEST(EditorTools, TheTitleShowsWhatIsOn) {
