@@ -5,7 +5,6 @@
 #include "editor/editor.h"
 #include "screen/px.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,7 @@ constexpr int AREA_MINX = STRIP_LEFT - STRIP_BORDER, AREA_MAXX = STRIP_RIGHT + 3
 constexpr int AREA_MINY = STRIP_TOP - STRIP_BORDER, AREA_MAXY = STRIP_BOTTOM + 3 * STRIP_BORDER;
 // Bottom row of every glyph: a character of 48 rows still starts inside.
 constexpr int TEXT_X = STRIP_LEFT + 4, TEXT_BOTTOM = STRIP_BOTTOM - 4;
-constexpr int PRINT_MAX = 128;  // bytes PXT_PRINT takes
+constexpr int TEXT_MAX = 128;  // bytes of sample text kept, a line longer than the strip
 
 std::string text = "The quick brown fox jumps over the lazy dog 0123456789";
 unsigned char* font_buffer = nullptr;     // MAIN's working buffer, once the strip was on
@@ -80,7 +79,7 @@ void draw(std::vector<unsigned char> image) {
 void PREVIEW_SET_TEXT(const char* s) {
   text.clear();
   // Only printable bytes: 127 would be taken as a colour change.
-  for (; s && *s && text.size() < size_t(PRINT_MAX); s++)
+  for (; s && *s && text.size() < size_t(TEXT_MAX); s++)
     if (*s >= 32 && *s < 127) text += *s;
 }
 
