@@ -64,6 +64,10 @@ constexpr const char* USAGE_TEXT =
     "cannot be written is named on standard error at start-up. What a font's\n"
     "first page had to cut to show on the grid is listed first.\n"
     "\n"
+    "Option:\n"
+    "  --preview TEXT   the sample text of the preview strip (F2); it may come\n"
+    "                   anywhere before --, and is not counted as a name\n"
+    "\n"
     "Environment:\n"
     "  PXT_EDIT_PXR     the resource library to use (default: PXT_EDIT.PXR in the\n"
     "                   current folder, then beside the program, then in\n"
@@ -85,18 +89,38 @@ constexpr const char* USAGE_TEXT =
     "                   to 127 + 96n); the character moves to the same place\n"
     "  Ctrl+PgDn/PgUp   the next or previous page that holds a glyph\n"
     "  mouse wheel      the previous or next character, as prev and next\n"
-    "  Ctrl+Z, Ctrl+Y   undo, redo: a paint drag, a marker drag or a paste at a time\n"
+    "  Ctrl+Z, Ctrl+Y   undo, redo: a paint drag, a marker drag, a paste or a\n"
+    "                   transform at a time, on any page\n"
     "  Ctrl+S           write the font now and go on editing\n"
     "  Ctrl+C, Ctrl+V   copy the character (its cell, width and height), paste it\n"
     "                   over the character being edited\n"
+    "  Ctrl+X           cut: copy the character, then clear it\n"
+    "  Del              clear the character\n"
+    "  arrow keys       shift the character's ink one pixel (a shift that would\n"
+    "                   push ink off the 64 by 48 grid does nothing)\n"
+    "  Ctrl+R, Ctrl+U   mirror left to right within its width, turn upside down\n"
+    "                   within its height\n"
+    "  Ctrl+N           invert the character within its box\n"
+    "  F1               the help screen: the mouse, the keys, where the font goes\n"
+    "  F2               the preview strip below the grid on and off: the sample\n"
+    "                   text (--preview TEXT, default a pangram and the digits)\n"
+    "                   as the saved font draws it, edits on the grid included\n"
+    "  F3               continuous strokes on and off: a drag also paints the\n"
+    "                   cells between two pointer readings, so it leaves no gap\n"
     "  Esc              write the font and end\n"
+    "  Ctrl+Q twice     within two seconds: end without writing the font (the\n"
+    "                   output stays as it was; the title says so after the first)\n"
     "  Alt+Enter        full screen on and off\n"
+    "Every transform and the preview work on the character being edited, and each\n"
+    "transform is one step to undo. At every save, pixels that lie outside their\n"
+    "character's box, and so are not written, are counted on standard error.\n"
     "\n"
     "The window opens at the largest whole scale of 640 by 480 that fits the\n"
     "desktop; a resized window keeps whole-scale pixels, with a border around\n"
     "them. The window's title names the output, with a * while edits are not yet\n"
-    "written. Closing the window ends the run as the exit button does; so do\n"
-    "SIGINT, SIGTERM and SIGHUP. SIGQUIT, SIGUSR1 and SIGUSR2 first keep the font\n"
+    "written, and what is on in brackets (preview, continuous strokes). Closing\n"
+    "the window ends the run as the exit button does; so do SIGINT, SIGTERM and\n"
+    "SIGHUP. SIGQUIT, SIGUSR1 and SIGUSR2 first keep the font\n"
     "in OUTPUT.rescue, as do SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU and SIGPWR;\n"
     "SIGPIPE is ignored.\n";
 
@@ -166,6 +190,33 @@ CommandLine read_command_line(int argc, char** argv) {
     return c;
   }
   return c;
+}
+
+constexpr std::string_view PREVIEW_OPTION = "--preview";
+
+// Takes "--preview TEXT" (or "--preview=TEXT") out of the words before "--",
+// giving TEXT to the preview strip; argc counts what is left. A last --preview
+// without its text stays, for the command line to refuse unless an option
+// before it answers.
+void take_preview_option(int& argc, char** argv) {
+  constexpr std::string_view OPTION = PREVIEW_OPTION;
+  int kept = 1;
+  bool options_end = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string_view word = argv[i];
+    if (word == "--") options_end = true;
+    if (!options_end && word == OPTION && i + 1 < argc) {
+      PREVIEW_SET_TEXT(argv[++i]);
+      continue;
+    }
+    if (!options_end && word.substr(0, OPTION.size() + 1) == "--preview=") {
+      PREVIEW_SET_TEXT(argv[i] + OPTION.size() + 1);
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  if (kept < argc) argv[kept] = nullptr;
+  argc = kept;
 }
 
 // Why the input gave no font: the system's reason when it did not open, else
@@ -279,6 +330,7 @@ void step_character(int steps, unsigned char* buffer) {
 }  // namespace
 
 int MAIN(int argc, char** argv) {
+  take_preview_option(argc, argv);
   const CommandLine command = read_command_line(argc, argv);
   switch (command.action) {
     case CommandLine::HELP:
@@ -289,6 +341,10 @@ int MAIN(int argc, char** argv) {
       std::printf("pxt_edit %s\n", PXT_EDIT_VERSION);
       return 0;
     case CommandLine::BAD_OPTION:
+      if (command.bad == PREVIEW_OPTION) {
+        std::fprintf(stderr, "pxt_edit: --preview needs a TEXT\n%s", USAGE_LINES);
+        return 2;
+      }
       if (std::strcmp(command.why, "unknown option") == 0)
         std::fprintf(stderr, "pxt_edit: unknown option %s (put -- before a file name that starts with a dash)\n%s",
                      command.bad, USAGE_LINES);
@@ -345,6 +401,7 @@ int MAIN(int argc, char** argv) {
   WHOLE_START(buffer);
   UNDO_INIT(name);
   if (out.format) UNDO_WHOLE_OUTPUT(out.format);
+  TOOLS_INIT(name);
 
   unsigned char key = 65, aux = 0;  // the first pass opens on A
   unsigned char old_char = 0;       // the last key the keyboard path handled
@@ -389,7 +446,8 @@ int MAIN(int argc, char** argv) {
 
     // However many presses came in this tick, the last one is handled once.
     PX_MOUSEBUT(1, &cnt, &x, &y);
-    if (cnt >= 1) {
+    const int pressed = cnt >= 1;
+    if (pressed) {
       UNDO_BEGIN(buffer);  // a press that changes the font is one step to undo
       MOUSE_DOWN(x, y, buffer);
       UNDO_END(buffer);
@@ -406,15 +464,20 @@ int MAIN(int argc, char** argv) {
       // The same place on another page is another character, which its key may choose.
       if (key == 0 && page_key(aux, buffer)) old_char = 0;
       if (const int wheel = PX_MOUSEWHEEL()) step_character(wheel, buffer);
+      DO_TOOL_KEY(key, aux, buffer);
     }
+    TOOLS_PASS(pressed);
+    PREVIEW_REFRESH();
+    if (QUIT_FLAG) break;  // Ctrl+Q twice: the output stays as it is
     // A closed window (or SIGINT, SIGTERM) ends the run as the exit button does.
     if (EXIT_FLAG == 1 || PX_CLOSED()) key = ESC;
     if (key == ESC) break;
   }
 
   PX_MOUSEVIS(0);
-  fold_back(buffer);
-  const bool write = !out.in_place || WHOLE_CHANGED(buffer) || UNDO_SAVED_NOW();
+  const bool write = QUIT_FLAG == 0 && (!out.in_place || WHOLE_CHANGED(buffer) || UNDO_SAVED_NOW());
+  if (QUIT_FLAG == 0) fold_back(buffer);
+  if (write) std::fputs(OUTSIDE_NOTE(name, out.format ? buffer : WHOLE_PAGE_ZERO(buffer), MAX_X, MAX_Y).c_str(), stderr);
   if (!out.format && write) {
     SAVE_PXT(name, WHOLE_PAGE_ZERO(buffer));
   } else if (write) {
@@ -424,17 +487,19 @@ int MAIN(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", why.c_str());
       ERROR("Unable to write the font\n");
     }
-  } else {
-    name = nullptr;
   }
-  MARK_SAVED();
+  if (write) MARK_SAVED();
   RESCUE_BUFFER = nullptr;
   std::free(buffer);
   std::free(SYSTEM_FONT);  // allocated by LOAD_FONT
   SYSTEM_FONT = nullptr;
   PX_SETMODE(OLD_MODE);
   PX_RESET();
-  if (name) std::printf("Wrote %s\n", name);
-  else std::printf("%s is unchanged\n", out.path.c_str());
+  if (QUIT_FLAG != 0)
+    std::printf("Ended without writing %s\n", name);
+  else if (write)
+    std::printf("Wrote %s\n", name);
+  else
+    std::printf("%s is unchanged\n", name);
   return 0;
 }

@@ -40,6 +40,7 @@ uint64_t dropped = 0;          // steps let go from the front: dropped + done nu
 uint64_t saved_at = 0;         // the state whose font the output file holds
 const char* output = "a.out";  // MAIN's output name, as SAVE_PXT gets it
 std::string shown_title;
+std::string title_note;        // what the tools have on, shown after the name
 
 STEP pending{};                // the state UNDO_BEGIN found
 bool pending_open = false;
@@ -99,6 +100,7 @@ void show_title() {
     title += range;
   }
   title += " - PXT_EDIT";
+  if (!title_note.empty()) title += " (" + title_note + ")";
   if (title == shown_title) return;
   shown_title = title;
   PX_SETTITLE(title.c_str());
@@ -154,6 +156,7 @@ void UNDO_INIT(const char* output_name) {
   whole_format = nullptr;
   saved_by_key = false;
   shown_title.clear();
+  title_note.clear();
   show_title();
 }
 
@@ -208,11 +211,31 @@ void COPY_CHAR(unsigned char* buffer) {
 
 void PASTE_CHAR(unsigned char* buffer) {
   if (!buffer || !have_copy || !in_font(edited())) return;
+  CHAR_CELL g{};
+  g.cell = copy_cell;
+  g.x_size = copy_x;
+  g.y_size = copy_y;
+  WRITE_CHAR(buffer, g);
+}
+
+CHAR_CELL READ_CHAR(unsigned char* buffer) {
+  CHAR_CELL g{};
+  if (!buffer || !in_font(edited())) return g;
+  fold_back(buffer);
+  const CHAR_STATE s = read_state(buffer, edited());
+  g.cell = s.cell;
+  g.x_size = s.x_size;
+  g.y_size = s.y_size;
+  return g;
+}
+
+void WRITE_CHAR(unsigned char* buffer, const CHAR_CELL& g) {
+  if (!buffer || !in_font(edited())) return;
   UNDO_BEGIN(buffer);
   CHAR_STATE s = pending.before;
-  s.cell = copy_cell;
-  s.x_size = copy_x;
-  s.y_size = copy_y;
+  s.cell = g.cell;
+  s.x_size = g.x_size;
+  s.y_size = g.y_size;
   apply(buffer, EDIT_PAGE, edited(), s);
   UNDO_END(buffer);
 }
@@ -220,6 +243,7 @@ void PASTE_CHAR(unsigned char* buffer) {
 int SAVE_NOW(unsigned char* buffer) {
   if (!buffer) return -1;
   fold_back(buffer);
+  std::fputs(OUTSIDE_NOTE(output, whole_output ? buffer : WHOLE_PAGE_ZERO(buffer), MAX_X, MAX_Y).c_str(), stderr);
   if (whole_output) {
     std::string why;
     if (WHOLE_SAVE(output, whole_format, buffer, &why) != 0) {
@@ -242,6 +266,7 @@ int SAVE_NOW(unsigned char* buffer) {
     return -1;
   }
   MARK_SAVED();
+  saved_by_key = true;
   return 0;
 }
 
@@ -252,6 +277,11 @@ bool UNDO_SAVED_NOW() { return saved_by_key; }
 void UNDO_WHOLE_OUTPUT(const FORMAT* format) {
   whole_output = true;
   whole_format = format;
+}
+
+void SET_TITLE_NOTE(const std::string& note) {
+  title_note = note;
+  show_title();
 }
 
 void MARK_SAVED() {

@@ -143,6 +143,7 @@ void PX_INTKEY(unsigned char* key, unsigned char* aux) {
     g.key_head = (g.key_head + 1) % px::KEY_QUEUE;
     g.key_count--;
   }
+  g.key_repeat = k.repeat;
   if (key) *key = k.key;
   if (aux) *aux = k.aux;
   g.last_char = k.code;
@@ -163,6 +164,13 @@ void PX_WAITFOR(int ticks) {
 }
 
 int PX_CLOSED() { return g.closed; }
+
+int PX_KEYREPEAT() { return g.key_repeat; }
+
+int64_t PX_TICKS() {
+  const PX_BACKEND& b = px_backend();
+  return b.ticks ? b.ticks() : 0;
+}
 
 // The backend's side.
 
@@ -193,10 +201,10 @@ void px_button_changed(int button, int down) {
   }
 }
 
-void px_key_typed(uint8_t key, uint8_t aux) {
+void px_key_typed(uint8_t key, uint8_t aux, bool repeat) {
   if (g.key_count >= px::KEY_QUEUE) return;  // a full queue drops, as the BIOS beeps
   const uint32_t code = key >= 32 && key < 127 ? key : 0;
-  g.keys[size_t((g.key_head + g.key_count) % px::KEY_QUEUE)] = {key, aux, code};
+  g.keys[size_t((g.key_head + g.key_count) % px::KEY_QUEUE)] = {key, aux, uint8_t(repeat ? 1 : 0), code};
   g.key_count++;
 }
 
@@ -204,7 +212,7 @@ void px_char_typed(uint32_t code) {
   if (code >= 32 && code < 127) return px_key_typed(uint8_t(code), 0);
   if (code < 160 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return;  // no character to edit
   if (g.key_count >= px::KEY_QUEUE) return;
-  g.keys[size_t((g.key_head + g.key_count) % px::KEY_QUEUE)] = {0, 0, code};
+  g.keys[size_t((g.key_head + g.key_count) % px::KEY_QUEUE)] = {0, 0, 0, code};
   g.key_count++;
 }
 

@@ -245,7 +245,7 @@ TEST(EditorKeys, ACharacterIsChosenOnceAndOtherKeysDoNothing) {
   const std::string script =
       "tick 2\n" + paint(20, 20) +            // a mark on A's grid (a cell A does not store)
       "key A\ntick 2\nscreenshot a.png\n"     // A again: not shown afresh, the mark stays
-      "key enter\nkey tab\nkey backspace\nkey f1\nkey up\nkey del\ntick 8\nscreenshot keys.png\n"  // one key a tick
+      "key enter\nkey tab\nkey backspace\nkey f9\nkey end\nkey ins\ntick 8\nscreenshot keys.png\n"  // one key a tick
       "key B\ntick 2\nscreenshot b.png\n" +   // B replaces the grid
       paint(21, 21) +
       "key B\ntick 2\nscreenshot b2.png\n"    // B again: the new mark stays
@@ -338,7 +338,7 @@ TEST(EditorLoop, APressFromOffTheGridDragsWithTheGunsightAndThePressedCellShown)
 TEST(EditorKeys, OtherKeysLeaveTheScreenAsItWas) {
   TempDir d;
   const RunResult r = run_editor(
-      d.path, "tick 2\nmove 630 470\ntick 2\nscreenshot before.png\nkey enter\nkey f1\nkey backspace\ntick 3\n"
+      d.path, "tick 2\nmove 630 470\ntick 2\nscreenshot before.png\nkey enter\nkey f10\nkey backspace\ntick 3\n"
               "screenshot after.png\nkey esc\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const Shot before = read_png(d / "before.png"), after = read_png(d / "after.png");

@@ -150,7 +150,7 @@ TEST(EditorUndo, UndoAcrossAChangeOfCharacterGoesBackToThatCharacter) {
 // before a copy, and the other control keys: the screen and the font stay.
 TEST(EditorUndo, KeysWithNothingToDoChangeNothing) {
   std::string idle;
-  for (const char* k : {"ctrl+a", "ctrl+b", "ctrl+q", "ctrl+x", "ctrl+m", "ctrl+h"}) idle += key(k);
+  for (const char* k : {"ctrl+a", "ctrl+b", "ctrl+d", "ctrl+w", "ctrl+m", "ctrl+h"}) idle += key(k);
   EditRun x, ref;
   run(x, nullptr,
       "tick 3\n" + PARK + shot("s0.png") + UNDO + REDO + key("ctrl+v") + idle + shot("s1.png") + paint(3, 30) + PARK +

@@ -365,24 +365,25 @@ void key_down(const SDL_KeyboardEvent& k) {
     must_present = true;
     return;
   }
-  if (sym == SDLK_ESCAPE) return px_key_typed(27, 0);
-  if (enter) return px_key_typed(13, 0);
-  if (sym == SDLK_TAB) return px_key_typed(9, 0);
-  if (sym == SDLK_BACKSPACE) return px_key_typed(8, 0);
+  const bool held = k.repeat != 0;  // the program may tell a held key from presses
+  if (sym == SDLK_ESCAPE) return px_key_typed(27, 0, held);
+  if (enter) return px_key_typed(13, 0, held);
+  if (sym == SDLK_TAB) return px_key_typed(9, 0, held);
+  if (sym == SDLK_BACKSPACE) return px_key_typed(8, 0, held);
   // Ctrl+PgUp and Ctrl+PgDn have scan codes of their own on a PC keyboard.
   const bool ctrl_only = (k.keysym.mod & KMOD_CTRL) && !(k.keysym.mod & (KMOD_ALT | KMOD_GUI | KMOD_SHIFT));
-  if (ctrl_only && k.keysym.scancode == SDL_SCANCODE_PAGEUP) return px_key_typed(0, 0x84);
-  if (ctrl_only && k.keysym.scancode == SDL_SCANCODE_PAGEDOWN) return px_key_typed(0, 0x76);
-  if (const int scan = scan_code_of(k.keysym.scancode)) return px_key_typed(0, uint8_t(scan));
+  if (ctrl_only && k.keysym.scancode == SDL_SCANCODE_PAGEUP) return px_key_typed(0, 0x84, held);
+  if (ctrl_only && k.keysym.scancode == SDL_SCANCODE_PAGEDOWN) return px_key_typed(0, 0x76, held);
+  if (const int scan = scan_code_of(k.keysym.scancode)) return px_key_typed(0, uint8_t(scan), held);
   // Ctrl+A .. Ctrl+Z give codes 1 .. 26, as on a PC keyboard; they bring no text.
   // The letter is the layout's; a layout without Latin letters goes by the key's place.
   if ((k.keysym.mod & KMOD_CTRL) && !(k.keysym.mod & (KMOD_ALT | KMOD_GUI))) {
     const SDL_Scancode at = k.keysym.scancode;
-    if (sym >= SDLK_a && sym <= SDLK_z) return px_key_typed(uint8_t(sym - SDLK_a + 1), 0);
-    if (sym > 127 && at >= SDL_SCANCODE_A && at <= SDL_SCANCODE_Z) return px_key_typed(uint8_t(at - SDL_SCANCODE_A + 1), 0);
+    if (sym >= SDLK_a && sym <= SDLK_z) return px_key_typed(uint8_t(sym - SDLK_a + 1), 0, held);
+    if (sym > 127 && at >= SDL_SCANCODE_A && at <= SDL_SCANCODE_Z) return px_key_typed(uint8_t(at - SDL_SCANCODE_A + 1), 0, held);
   }
   if (!(k.keysym.mod & KMOD_NUM))
-    if (const int scan = keypad_scan_code_of(k.keysym.scancode)) px_key_typed(0, uint8_t(scan));
+    if (const int scan = keypad_scan_code_of(k.keysym.scancode)) px_key_typed(0, uint8_t(scan), held);
 }
 
 // Characters come as UTF-8: printable ASCII as the program's keys, the rest
@@ -649,6 +650,9 @@ void poll() {
 // PX_MOUSEMOV: the OS cursor goes where the program put the pointer.
 void warp(int x, int y) { warp_os_cursor(x, y); }
 
+// PX_TICKS: the monotonic clock in ticks; 0 until the first wait sets its phase.
+int64_t ticks() { return epoch_set ? ticks_now(Clock::now()) : 0; }
+
 // PX_SETTITLE: names the open window.
 void set_title(const char* title) {
   if (window) SDL_SetWindowTitle(window, title);
@@ -657,4 +661,4 @@ void set_title(const char* title) {
 }  // namespace
 
 const PX_BACKEND PX_SDL_BACKEND = {"sdl", has_display, has_mouse, has_pages, open_display,
-                                   close_display, wait_ticks, poll, warp, set_title};
+                                   close_display, wait_ticks, poll, warp, set_title, ticks};
