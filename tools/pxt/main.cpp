@@ -153,6 +153,13 @@ int read_font(const std::string& path, const Options& o, CELL_FONT* font, const 
 
 }  // namespace pxt_tool
 
+// The font layer's fatal exit, which each program defines: the editor's rescues
+// the font being edited; pxt has none (it never loads through LOAD_PXT).
+void ERROR(const char* s) {
+  std::fputs(s, stderr);
+  std::exit(pxt_tool::FAILED);
+}
+
 int main(int argc, char** argv) {
   using namespace pxt_tool;
   if (argc < 2) return usage_error("a command is needed: convert, info, render or sheet");
