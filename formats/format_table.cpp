@@ -7,8 +7,8 @@
 
 // Each format's file defines its sniffer, reader and writer; they meet only here.
 bool PXT_SNIFF(std::span<const unsigned char>);
-int PXT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
-int PXT_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int PXT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int PXT_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 // Read through FreeType's drivers (formats/freetype_read.cpp).
 bool BDF_SNIFF(std::span<const unsigned char>);
 int BDF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
@@ -74,7 +74,7 @@ int cells_write(const FONT& font, const std::string& path, const FORMAT_OPTIONS&
 
 constexpr FORMAT TABLE[] = {
     // name, extensions, summary, sniff, read, write, scalable
-    {"pxt", ".pxt", "PXT, this editor's own font file", PXT_SNIFF, cells_read<PXT_READ>, cells_write<PXT_WRITE>, false},
+    {"pxt", ".pxt", "PXT, this editor's own font file", PXT_SNIFF, PXT_READ, PXT_WRITE, false},
     {"bdf", ".bdf.gz .bdf", "BDF 2.1, X11's text bitmap font (also gzipped)", BDF_SNIFF, cells_read<BDF_READ>, cells_write<BDF_WRITE>,
      false},
     {"pcf", ".pcf.gz .pcf", "PCF, X11's compiled bitmap font (also gzipped); read only", PCF_SNIFF, cells_read<PCF_READ>,
