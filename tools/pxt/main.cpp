@@ -159,14 +159,6 @@ bool same_file(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int read_font(const std::string& path, const Options& o, CELL_FONT* font, const FORMAT** found) {
-  std::string error;
-  FORMAT_OPTIONS options = o.format;
-  options.input = path;  // a format of several files (BMFont) finds the others beside it
-  if (FONT_READ(path.c_str(), o.from, options, font, found, &error) != 0) return fail(error);
-  return OK;
-}
-
 int read_whole(const std::string& path, const Options& o, FONT* font, const FORMAT** found) {
   std::string error;
   FORMAT_OPTIONS options = o.format;

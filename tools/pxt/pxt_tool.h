@@ -54,9 +54,8 @@ int fail(const std::string& message);
 // Whether two names are one existing file (a link, another spelling), so the input is never written.
 bool same_file(const std::string& a, const std::string& b);
 
-// Reads the font named by path as --from/--size/--cell say. 0, or FAILED (reported).
-int read_font(const std::string& path, const Options& o, CELL_FONT* font, const FORMAT** found);
-// The whole font, every glyph, with only the --chars codes when given. 0, or FAILED (reported).
+// Reads the font named by path as --from/--size/--cell say, every glyph, with
+// only the --chars codes when given. 0, or FAILED (reported).
 int read_whole(const std::string& path, const Options& o, FONT* font, const FORMAT** found);
 
 // A picture of colour indices, drawn into through the screen library.
