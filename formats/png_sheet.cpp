@@ -198,9 +198,16 @@ int parse_layout(const std::string& text, LAYOUT* l, std::string* error) {
 
 int luminance(const unsigned char* p) { return (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000; }
 
-int read_labelled(std::span<const unsigned char> bytes, const std::string& text, FONT* font, std::string* error) {
+int read_labelled(std::span<const unsigned char> bytes, const std::string& text, const FORMAT_OPTIONS& options,
+                  FONT* font, std::string* error) {
   LAYOUT l;
   if (parse_layout(text, &l, error) != 0) return -1;
+  // Its cells are what its text says: a cell given otherwise would read other pixels.
+  if ((options.cell_w > 0 && options.cell_w != l.cell_w) || (options.cell_h > 0 && options.cell_h != l.cell_h)) {
+    *error = "png: the labelled sheet's cells are " + std::to_string(l.cell_w) + " by " + std::to_string(l.cell_h) +
+             " pixels (its pxt-sheet text), not the cell given";
+    return -1;
+  }
   PNG_PICTURE picture;
   if (PNG_DECODE(bytes, 1 << 20, &picture, error) != 0) return -1;
   if (picture.width != l.label_w + LABELLED_COLUMNS * l.cell_w || size_t(picture.height) != l.rows.size() * size_t(l.cell_h)) {
@@ -335,7 +342,7 @@ bool PNG_SHEET_SNIFF(std::span<const unsigned char> bytes) {
 
 int PNG_SHEET_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
   std::string text;
-  if (PNG_TEXT(bytes, LABELLED_KEY, &text)) return read_labelled(bytes, text, font, error);
+  if (PNG_TEXT(bytes, LABELLED_KEY, &text)) return read_labelled(bytes, text, options, font, error);
   CELL_FONT cells;
   if (read_cells(bytes, options, &cells, error) != 0) return -1;
   if (const char* problem = FONT_CHECK(cells)) {

@@ -140,6 +140,15 @@ TEST(FormatsPngWhole, DamagedLayoutsAreRefused) {
     EXPECT_EQ(read_sheet(c.bytes, &back, &error), -1) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
+  // A cell given for reading must be the sheet's own.
+  FORMAT_OPTIONS cell;
+  cell.cell_w = 4;
+  cell.cell_h = 5;
+  FONT back;
+  EXPECT_EQ(FORMAT_NAMED("png")->read(png, cell, &back, &error), -1);
+  EXPECT_NE(error.find("cells are 3 by 5 pixels (its pxt-sheet text), not the cell given"), std::string::npos) << error;
+  cell.cell_w = 3;
+  EXPECT_EQ(FORMAT_NAMED("png")->read(png, cell, &back, &error), 0) << error;
 }
 
 }  // namespace
