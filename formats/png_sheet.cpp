@@ -329,7 +329,9 @@ int write_labelled(const FONT& font, const std::string& path, const FORMAT_OPTIO
   for (const FONT_CODE& c : font.codes)
     if (c.glyph < reached.size() && !reached[c.glyph]) reached[c.glyph] = true, unmapped--;
   if (unmapped) notes.push_back("png: " + std::to_string(unmapped) + (unmapped == 1 ? " glyph" : " glyphs") + " with no code left out");
-  if (!font.sequences.empty()) notes.push_back("png: " + std::to_string(font.sequences.size()) + " sequences of codes left out");
+  if (!font.sequences.empty())
+    notes.push_back("png: " + std::to_string(font.sequences.size()) +
+                    (font.sequences.size() == 1 ? " sequence" : " sequences") + " of codes left out");
   files->push_back({path, std::move(png), std::move(notes)});
   return 0;
 }

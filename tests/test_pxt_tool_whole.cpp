@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <set>
 
 namespace {
@@ -134,6 +137,45 @@ TEST(PxtToolWhole, RenderDrawsUtf8WithEveryGlyphInFourBits) {
   };
   expect_glyph(*FONT_GLYPH(font, 'A'), 1);
   expect_glyph(*FONT_GLYPH(font, 0x2500), tab_x);
+}
+
+// Terminus from Debian, drawn by pxt and by FreeType from the same file: each
+// glyph's bitmap at the pen plus its left bearing, its top at its bearing above
+// the baseline, the pen moved by its advance; the pictures are alike pixel for pixel.
+TEST(PxtToolWhole, RenderPlacesTheGlyphsAsFreeTypeDoes) {
+  const fs::path font = "/usr/share/fonts/X11/misc/ter-u16b_iso-8859-1.pcf.gz";
+  if (!fs::exists(font)) GTEST_SKIP() << font << " is not installed (xfonts-terminus)";
+  TempDir dir;
+  const std::string text = "Wg|Aj_q";
+  const RunResult r = pxt(dir.path, {"render", font.string(), text, "-o", "r.png"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Shot s = read_png(dir / "r.png");
+  FT_Library lib = nullptr;
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  ASSERT_EQ(FT_New_Face(lib, font.c_str(), 0, &face), 0);
+  ASSERT_GT(face->num_fixed_sizes, 0);
+  ASSERT_EQ(FT_Select_Size(face, 0), 0);
+  const int ascent = int(face->size->metrics.ascender >> 6), descent = int(-face->size->metrics.descender >> 6);
+  EXPECT_EQ(s.height, ascent + descent);
+  std::vector<uint8_t> want(size_t(s.width) * size_t(s.height), 15);
+  int pen = 0;
+  for (char ch : text) {
+    ASSERT_EQ(FT_Load_Char(face, FT_ULong(ch), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO), 0) << ch;
+    const FT_GlyphSlot g = face->glyph;
+    for (int y = 0; y < int(g->bitmap.rows); y++)
+      for (int x = 0; x < int(g->bitmap.width); x++) {
+        if (!((g->bitmap.buffer[y * g->bitmap.pitch + x / 8] >> (7 - x % 8)) & 1)) continue;
+        const int px = pen + g->bitmap_left + x, py = ascent - g->bitmap_top + y;
+        ASSERT_TRUE(px >= 0 && px < s.width && py >= 0 && py < s.height) << ch << " " << px << "," << py;
+        want[size_t(py) * size_t(s.width) + size_t(px)] = 0;
+      }
+    pen += int(g->advance.x >> 6);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
+  EXPECT_EQ(s.width, pen);
+  EXPECT_EQ(s.index, want);
 }
 
 TEST(PxtToolWhole, SheetWritesAPageFor256Codes) {

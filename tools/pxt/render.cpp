@@ -150,6 +150,21 @@ int render_whole(const Options& o, const FONT& font, const std::vector<std::stri
   const int tab = 8 * (space && space->advance > 0 ? space->advance : std::max(1, FONT_MAX_ADVANCE(font)));
   constexpr long SIDE_MAX = 30000;
   if (long(lines.size()) * line_h > SIDE_MAX) return fail("the text has too many lines for one picture");
+  // One past each glyph's last column of ink, found once a glyph.
+  std::vector<int> ends(font.glyphs.size(), -1);
+  const auto ink_end = [&](const GLYPH& g) {
+    int& end = ends[size_t(&g - font.glyphs.data())];
+    if (end < 0) {
+      end = 0;
+      for (int y = 0; y < g.height; y++)
+        for (int x = g.width - 1; x >= end; x--)
+          if (GLYPH_INK(g, x, y)) {
+            end = x + 1;
+            break;
+          }
+    }
+    return end;
+  };
   std::set<uint32_t> missing;
   std::vector<std::vector<ITEM>> items;
   for (const std::string& line : lines) items.push_back(items_of(line));
@@ -179,7 +194,7 @@ int render_whole(const Options& o, const FONT& font, const std::vector<std::stri
         for (int y = 0; pass && y < g->height; y++)
           for (int x = 0; x < g->width; x++)
             if (GLYPH_INK(*g, x, y)) out.set(int(left + x), baseline - g->y_off - g->height + y, colour);
-        if (pass == 0) width = int(std::clamp<long>(std::max<long>(width, left + g->width), 1, SIDE_MAX + 1));
+        if (pass == 0) width = int(std::clamp<long>(std::max<long>(width, left + ink_end(*g)), 1, SIDE_MAX + 1));
         pen += g->advance;
         if (pass == 0) width = int(std::clamp<long>(std::max<long>(width, pen), 1, SIDE_MAX + 1));
       }
