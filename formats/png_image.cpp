@@ -4,6 +4,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
+
 int PNG_DECODE(std::span<const unsigned char> bytes, int max_side, PNG_PICTURE* picture, std::string* error,
                size_t max_pixels) {
   png_image image{};
@@ -11,6 +14,19 @@ int PNG_DECODE(std::span<const unsigned char> bytes, int max_side, PNG_PICTURE* 
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     *error = "not a PNG picture";
     return -1;
+  }
+  // libpng takes memory for a chunk as long as it claims before reading it: a
+  // chunk that runs past the file is refused here, so no claim outgrows the file.
+  for (size_t at = 8; at < bytes.size();) {
+    const size_t length = bytes.size() - at >= 4 ? (size_t(bytes[at]) << 24 | size_t(bytes[at + 1]) << 16 |
+                                                     size_t(bytes[at + 2]) << 8 | bytes[at + 3])
+                                                  : SIZE_MAX;
+    if (length == SIZE_MAX || length > bytes.size() - at || bytes.size() - at - length < 12) {
+      *error = "damaged PNG: a chunk runs past the end of the file";
+      return -1;
+    }
+    if (std::equal(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8, "IEND")) break;
+    at += 12 + length;
   }
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     *error = std::string("damaged PNG: ") + image.message;

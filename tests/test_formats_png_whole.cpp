@@ -140,6 +140,13 @@ TEST(FormatsPngWhole, DamagedLayoutsAreRefused) {
     EXPECT_EQ(read_sheet(c.bytes, &back, &error), -1) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
+  // A chunk claiming more than the file holds is refused before libpng takes memory for it.
+  Bytes claim = bare;
+  const uint32_t huge = 1728053354;  // 1.6 GiB
+  for (int k = 0; k < 4; k++) claim[33 + size_t(k)] = uint8_t(huge >> (24 - 8 * k));
+  FONT none;
+  EXPECT_EQ(read_sheet(claim, &none, &error), -1);
+  EXPECT_NE(error.find("damaged PNG: a chunk runs past the end of the file"), std::string::npos) << error;
   // A cell given for reading must be the sheet's own.
   FORMAT_OPTIONS cell;
   cell.cell_w = 4;
