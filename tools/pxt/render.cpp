@@ -200,6 +200,9 @@ int render_whole(const Options& o, const FONT& font, const std::vector<std::stri
       }
     }
     if (pass == 0 && width > SIDE_MAX) return fail("a line of the text is wider than the 30000 pixels of one picture");
+    if (pass == 0 && long(width) * o.scale * long(lines.size()) * line_h * o.scale > (64L << 20))
+      return fail(o.out + ": a picture of " + std::to_string(long(width) * o.scale) + " x " +
+                  std::to_string(long(lines.size()) * line_h * o.scale) + " pixels is not written");
     if (pass == 0 && !missing.empty()) {
       std::string list;
       for (uint32_t c : missing) list += (list.empty() ? "" : ", ") + CODE_LABEL(font, c);

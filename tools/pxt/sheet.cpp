@@ -46,7 +46,8 @@ constexpr int PAD = 2, COLUMNS = 16, ROWS = 6;
 // One cell a code, 16 a row, from `codes` (a code of UINT32_MAX leaves its cell
 // empty): the code in hex over the glyph, its origin on the marked baseline,
 // its advance a bar with its number under it.
-Picture whole_chart(const FONT& font, const std::vector<uint32_t>& codes) {
+// Written to path; a chart of more than 64 Mi pixels is refused before it is drawn.
+int whole_chart(const FONT& font, const std::vector<uint32_t>& codes, const Options& o, const std::string& path) {
   const FONT_BOX box = FONT_BOUNDS(font);
   uint32_t highest = 0;
   for (uint32_t c : codes)
@@ -60,8 +61,12 @@ Picture whole_chart(const FONT& font, const std::vector<uint32_t>& codes) {
   const int cell_w = box_w + 2 * PAD + 1;
   const int cell_h = LABEL_H + PAD + box_h + PAD + 1 + PAD + LABEL_H + PAD + 1;
   const int rows = int((codes.size() + COLUMNS - 1) / COLUMNS);
-  Picture out(COLUMNS * cell_w + 1, rows * cell_h + 1, PAPER);
-  if (long(out.width) * out.height > (64L << 20)) return Picture(0, 0, PAPER);  // refused when written
+  const long width = long(COLUMNS) * cell_w + 1, height = long(rows) * cell_h + 1;
+  if (width * height * o.scale * o.scale > (64L << 20))
+    return fail(path + ": a chart of " + std::to_string(codes.size()) + " codes would be " +
+                std::to_string(width * o.scale) + " x " + std::to_string(height * o.scale) +
+                " pixels; chart fewer with --chars");
+  Picture out(int(width), int(height), PAPER);
   for (int x = 0; x < out.width; x++)
     for (int r = 0; r <= rows; r++) out.set(x, r * cell_h, FRAME);
   for (int y = 0; y < out.height; y++)
@@ -81,7 +86,7 @@ Picture whole_chart(const FONT& font, const std::vector<uint32_t>& codes) {
     for (int x = 0; x < g->advance; x++) out.set(x0 + origin + x, bar_y, WIDTH_BAR);
     draw_number(&out, x0, bar_y + 2, g->advance, WIDTH_BAR);
   }
-  return out;
+  return write_picture(out, o.scale, path, o.args[0]);
 }
 
 // OUT.png's page name: OUT-XX.png, XX the page (code / 256) in hex.
@@ -97,14 +102,14 @@ int whole_sheet(const Options& o, const FONT& font) {
     std::vector<uint32_t> codes;
     for (const FONT_CODE& c : font.codes) codes.push_back(c.code);
     if (codes.empty()) return fail(path + ": the font has none of the codes --chars gives");
-    return write_picture(whole_chart(font, codes), o.scale, o.out, path);
+    return whole_chart(font, codes, o, o.out);
   }
   for (size_t i = 0; i < font.codes.size();) {
     const uint32_t page = font.codes[i].code / 256;
     std::vector<uint32_t> codes(256, UINT32_MAX);
     for (; i < font.codes.size() && font.codes[i].code / 256 == page; i++) codes[font.codes[i].code % 256] = font.codes[i].code;
     const std::string name = page_name(o.out, page);
-    if (write_picture(whole_chart(font, codes), o.scale, name, path) != OK) return FAILED;
+    if (whole_chart(font, codes, o, name) != OK) return FAILED;
     std::printf("%s\n", name.c_str());
   }
   return OK;
