@@ -179,6 +179,14 @@ int BMFONT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& opti
     *error = "no common line (lineHeight, base): not a BMFont text file";
     return -1;
   }
+  // Boxes may overlap on a page, so a small file could claim far more bitmap than it holds.
+  size_t claimed = 0;
+  for (const CHAR& c : chars) claimed += size_t(c.height) * size_t(GLYPH_ROW_BYTES(int(c.width)));
+  if (claimed > FONT_MAX_FILE_BYTES) {
+    *error = "its chars' boxes claim " + std::to_string(claimed >> 20) + " MiB of bitmaps, more than " +
+             std::to_string(FONT_MAX_FILE_BYTES >> 20);
+    return -1;
+  }
   font->ascent = int(base);
   font->descent = int(line_height - base);
   std::vector<uint32_t> glyph_of(chars.size(), 0);

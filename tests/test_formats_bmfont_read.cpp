@@ -92,6 +92,10 @@ TEST(FormatsBmfontRead, PagesOutsideTheFolderAndMalformedFilesAreRefused) {
   fs::copy_file(dir / "good_0.png", dir / "sub" / "p.png");
   const std::string head = "info face=\"x\" size=8\ncommon lineHeight=10 base=8 pages=1\n";
   const std::string a_char = "char id=65 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5 page=0\n";
+  // 20,000 boxes of 256 by 256, one on the other: 160 MiB of bitmaps from 1.6 MB of text.
+  std::string many_big;
+  for (int i = 0; i < 20000; i++)
+    many_big += "char id=" + std::to_string(i) + " x=0 y=0 width=256 height=256 page=0\n";
   struct CASE {
     const char* what;
     std::string fnt;
@@ -119,6 +123,7 @@ TEST(FormatsBmfontRead, PagesOutsideTheFolderAndMalformedFilesAreRefused) {
        "a char needs an id"},
       {"a number that is none", head + "page id=0 file=\"sub/p.png\"\nchar id=65 x=zero\n", "a char needs an id"},
       {"a base below the line", "info face=\"x\"\ncommon lineHeight=10 base=11\n", "the base within the line"},
+      {"boxes claiming more than the file", head + "page id=0 file=\"sub/p.png\"\n" + many_big, "MiB of bitmaps, more than 128"},
   };
   for (const CASE& c : cases) {
     write_text(dir / "t.fnt", c.fnt);
