@@ -1,5 +1,6 @@
 // A display behind the graphics library: a small table of functions.
 #pragma once
+#include <cstdint>
 
 struct PX_BACKEND {
   const char* name;
@@ -12,6 +13,7 @@ struct PX_BACKEND {
   void (*poll)();               // a mouse or keyboard query: let input in without waiting long
   void (*warp)(int x, int y);   // the program moved the pointer (PX_MOUSEMOV)
   void (*set_title)(const char* title) = nullptr;  // the window's title (PX_SETTITLE); none: ignored
+  int64_t (*ticks)() = nullptr;  // clock ticks since the first wait (PX_TICKS); none: 0
 };
 
 // The backend in force: the script display when PXT_EDIT_SCRIPT names a file,
