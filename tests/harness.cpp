@@ -193,12 +193,16 @@ Shot read_png(const fs::path& p) {
   }
   png_init_io(png, f);
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+  // Screenshots are 8-bit; pxt's pictures of 16 colours are 4-bit, read as a byte an index.
+  const int depth = png_get_bit_depth(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || (depth != 8 && depth != 4)) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    ADD_FAILURE() << "not an 8-bit palette PNG " << p;
+    ADD_FAILURE() << "not an 8-bit or 4-bit palette PNG " << p;
     return Shot{};
   }
+  s.bit_depth = depth;
+  if (depth == 4) png_set_packing(png);
   s.width = int(png_get_image_width(png, info));
   s.height = int(png_get_image_height(png, info));
   png_colorp pal = nullptr;

@@ -70,6 +70,7 @@ struct Shot {
   int width = 0, height = 0;
   std::vector<uint8_t> index;             // colour index per pixel, row by row
   std::vector<std::array<uint8_t, 3>> plte;
+  int bit_depth = 0;                      // 8 (screenshots) or 4 (pxt's pictures)
   int at(int x, int y) const { return index[size_t(y) * width + x]; }
 };
-Shot read_png(const fs::path& p);   // fails the current test when the file is not such a PNG
+Shot read_png(const fs::path& p);   // fails the current test when the file is not a palette PNG of 8 or 4 bits

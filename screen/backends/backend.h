@@ -17,7 +17,8 @@ struct PX_BACKEND {
 };
 
 // The backend in force: the script display when PXT_EDIT_SCRIPT names a file,
-// else the SDL2 window. Chosen once, at the first call.
+// else the window set by px_set_window_backend (the editor's SDL2 window), else
+// the null display. Chosen once, at the first call.
 const PX_BACKEND& px_backend();
 
 extern const PX_BACKEND PX_SDL_BACKEND;
@@ -26,3 +27,6 @@ extern const PX_BACKEND PX_NULL_BACKEND;   // shows nothing, never waits (tools,
 
 // Tests install a table of their own; nullptr goes back to the default choice.
 void px_set_backend(const PX_BACKEND* backend);
+// The window of a program that has one, set before the first drawing (the
+// editor's main sets PX_SDL_BACKEND, so the layers under it link no SDL2).
+void px_set_window_backend(const PX_BACKEND* backend);
