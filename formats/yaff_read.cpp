@@ -234,7 +234,7 @@ int read_glyph(PARSE& p, const std::vector<string_view>& labels) {
       if (row.size() != cols)
         return fail(p, p.in.number, "ragged glyph rows: " + std::to_string(row.size()) + " pixels after rows of " +
                                         std::to_string(cols));
-      if (raster.size() > size_t(GLYPH_MAX_SIZE) || cols > size_t(GLYPH_MAX_SIZE))
+      if (raster.size() >= size_t(GLYPH_MAX_SIZE) || cols > size_t(GLYPH_MAX_SIZE))
         return fail(p, first, "a glyph of " + std::to_string(cols) + " by " + std::to_string(raster.size() + 1) +
                                   " pixels or more; a glyph holds at most " + std::to_string(GLYPH_MAX_SIZE) + " by " +
                                   std::to_string(GLYPH_MAX_SIZE));

@@ -99,7 +99,7 @@ TEST(FormatsSimpleCommand, AFontTooLargeForHexIsRefusedByName) {
   const RunResult r = pxt(dir.path, {"convert", "v.pxt", "v.hex"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("v.hex: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("up to 16 pixels wide and 16 rows high"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("up to 32 pixels wide and 16 rows high"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "v.hex"));
 }
 
