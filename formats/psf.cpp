@@ -512,10 +512,15 @@ int PSF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options
   font->properties.push_back({"psf-version", l.psf1 ? "1" : "2"});
   font->properties.push_back({l.psf1 ? "psf1-mode" : "psf2-flags", std::to_string(l.mode)});
   font->properties.push_back({"psf-table", l.table ? "yes" : "no"});
-  const size_t given = font->codes.size();
+  // A code listed twice for one glyph is one mapping; for two glyphs the first keeps it.
+  std::stable_sort(font->codes.begin(), font->codes.end(),
+                   [](const FONT_CODE& a, const FONT_CODE& b) { return a.code < b.code; });
+  long shared = 0;
+  for (size_t i = 1; i < font->codes.size(); i++)
+    shared += font->codes[i].code == font->codes[i - 1].code && font->codes[i].glyph != font->codes[i - 1].glyph;
   FONT_INDEX(font);
-  if (font->codes.size() < given)
-    font->notes.push_back("psf: " + count_of(long(given - font->codes.size()), "code is", "codes are") +
+  if (shared)
+    font->notes.push_back("psf: " + count_of(shared, "code is", "codes are") +
                           " given to a second glyph too; the first glyph keeps each");
   (void)options;
   return 0;
