@@ -15,8 +15,8 @@ PACKAGES = cmake g++ clang make pkg-config libsdl2-dev libx11-dev libpng-dev lib
            desktop-file-utils appstream man-db groff-base xfonts-utils xfonts-terminus fonts-dejavu-core pcf2bdf bdf2psf python3
 
 # Tools and fonts the format tests check against: kbd's
-# psfgettable, GNU Unifont's .hex; time(1) for the benchmarks.
-PACKAGES += kbd unifont time
+# psfgettable, GNU Unifont's .hex and its hex2bdf; time(1) for the benchmarks.
+PACKAGES += kbd unifont unifont-bin time
 
 .PHONY: all deps build program run install test bench fuzz screenshots clean
 
