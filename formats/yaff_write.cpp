@@ -181,7 +181,7 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
     std::string metrics;
     if (g.x_off != 0) metrics += "    left-bearing: " + std::to_string(g.x_off) + "\n";
     if (g.advance != g.x_off + cols) metrics += "    right-bearing: " + std::to_string(g.advance - g.x_off - cols) + "\n";
-    if (cols > 0 && g.y_off != -font.descent)
+    if (g.y_off != -font.descent)
       metrics += "    shift-up: " + std::to_string(g.y_off + font.descent) + "\n";
     if (!metrics.empty()) out += "\n" + metrics;
   }
