@@ -358,9 +358,9 @@ int vertical(PARSE& p, long* ascent, long* descent) {
     *ascent = pixels - *descent;
   }
   constexpr long MOST = 4 * GLYPH_MAX_SIZE;
-  if (*ascent < 0 || *descent < 0 || *ascent + *descent < 1 || *ascent + *descent > MOST) {
+  if (*ascent < 0 || *descent < 0 || *ascent + *descent > MOST) {
     *p.error = "the font's line is " + std::to_string(*ascent) + " rows above the baseline and " +
-               std::to_string(*descent) + " below; a font has 1 to " + std::to_string(MOST) + " rows";
+               std::to_string(*descent) + " below; a font has 0 to " + std::to_string(MOST) + " rows";
     return -1;
   }
   return 0;

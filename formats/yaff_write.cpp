@@ -185,6 +185,10 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
       metrics += "    shift-up: " + std::to_string(g.y_off + font.descent) + "\n";
     if (!metrics.empty()) out += "\n" + metrics;
   }
+  if (unlabelled == long(font.glyphs.size())) {
+    *error = "the font has no glyph with a code or a name; a yaff glyph needs a label";
+    return -1;
+  }
   std::vector<std::string> notes;
   if (unlabelled)
     notes.push_back("yaff: " + std::to_string(unlabelled) + (unlabelled == 1 ? " glyph" : " glyphs") +
@@ -196,6 +200,5 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
     notes.push_back("yaff: " + std::to_string(replaced) + (replaced == 1 ? " control character" : " control characters") +
                     " in the font's names and properties written as spaces");
   files->push_back({path, std::vector<unsigned char>(out.begin(), out.end()), std::move(notes)});
-  (void)error;
   return 0;
 }

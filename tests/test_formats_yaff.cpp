@@ -176,7 +176,7 @@ TEST(FormatsYaff, MalformedTextIsRefusedWithItsLine) {
          for (int i = 0; i < 257; i++) rows += "    @\n";
          return rows;
        }(), "1 by 257 pixels"},
-      {"ascent: 1000\ndescent: 100\nu+0041:\n    @\n", "1 to 1024 rows"},
+      {"ascent: 1000\ndescent: 100\nu+0041:\n    @\n", "0 to 1024 rows"},
       {"ascent: many\nu+0041:\n    @\n", "'ascent' is not a whole number"},
       {"u+0041:\n    @\n\n    right-bearing: 1.5\n", "'right-bearing' is not a whole number"},
       {"    @@\n", "line 1: indented lines with no label"},
