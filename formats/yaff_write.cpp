@@ -33,23 +33,38 @@ std::string trimmed(const std::string& s) {
   return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-// key: value, or key: and the value's lines indented below it.
-void property(std::string& out, const std::string& key, const std::string& value, long* replaced) {
-  const std::string v = clean(value, true, replaced);
-  out += key;
-  out += ':';
-  if (v.find('\n') == std::string::npos) {
-    out += ' ';
-    out += trimmed(v);
-  } else {
-    for (size_t at = 0; at <= v.size();) {
-      const size_t end = std::min(v.find('\n', at), v.size());
-      const std::string line = trimmed(v.substr(at, end - at));
-      if (!line.empty()) out += "\n    " + line;
-      at = end + 1;
-    }
+bool raster_like(const std::string& line) {
+  return !line.empty() && (line == "-" || line.find_first_not_of(".@") == std::string::npos);
+}
+
+// key: value, or key: and the value's lines indented below it (on one line
+// when its first line would read as a glyph's row). A value that is empty
+// once cleaned cannot be written (key: alone is a label): counted in *empty.
+struct OUT {
+  std::string text;
+  long replaced = 0, empty = 0;
+};
+void property(OUT& out, const std::string& key, const std::string& value) {
+  std::string v = clean(value, true, &out.replaced);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at <= v.size();) {
+    const size_t end = std::min(v.find('\n', at), v.size());
+    const std::string line = trimmed(v.substr(at, end - at));
+    if (!line.empty()) lines.push_back(line);
+    at = end + 1;
   }
-  out += '\n';
+  if (lines.empty()) {
+    out.empty++;
+    return;
+  }
+  out.text += key + ':';
+  if (lines.size() == 1 || raster_like(lines[0])) {
+    out.text += ' ';
+    for (size_t i = 0; i < lines.size(); i++) out.text += (i ? " " : "") + lines[i];
+  } else {
+    for (const std::string& line : lines) out.text += "\n    " + line;
+  }
+  out.text += '\n';
 }
 
 // A property key as yaff writes one: letters, digits, '-', '_' and '.'.
@@ -118,36 +133,37 @@ std::string spacing_of(const FONT& font) {
 
 int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
                std::vector<FORMAT_FILE>* files, std::string* error) {
-  long replaced = 0;
-  const std::string family = trimmed(clean(!options.name.empty() ? options.name : font.family, false, &replaced));
+  OUT o;
+  const std::string family = trimmed(clean(!options.name.empty() ? options.name : font.family, false, &o.replaced));
   const std::string* own_name = FONT_PROPERTY(font, "name");
   const int line = font.ascent + font.descent;
-  std::string out = "# yaff font written by PXT_EDIT's pxt\n";
-  for (const std::string& c : font.comments) out += "# " + trimmed(clean(c, false, &replaced)) + "\n";
-  if (!family.empty() || own_name) property(out, "name", options.name.empty() && own_name ? *own_name : family, &replaced);
-  if (!family.empty()) property(out, "family", family, &replaced);
+  std::string& out = o.text;
+  out = "# yaff font written by PXT_EDIT's pxt\n";
+  for (const std::string& c : font.comments) out += "# " + trimmed(clean(c, false, &o.replaced)) + "\n";
+  if (!family.empty() || own_name) property(o, "name", options.name.empty() && own_name ? *own_name : family);
+  if (!family.empty()) property(o, "family", family);
   const std::pair<const char*, const std::string*> named[] = {
       {"foundry", &font.foundry}, {"weight", &font.weight},       {"slant", &font.slant},
       {"setwidth", &font.setwidth}, {"style", &font.add_style},   {"copyright", &font.copyright},
       {"notice", &font.notice}};
   for (const auto& [key, value] : named)
-    if (!value->empty()) property(out, key, *value, &replaced);
-  property(out, "converter", "PXT_EDIT", &replaced);
-  property(out, "spacing", spacing_of(font), &replaced);
+    if (!value->empty()) property(o, key, *value);
+  property(o, "converter", "PXT_EDIT");
+  property(o, "spacing", spacing_of(font));
   // The nominal size as the source gave it; the line only when it gave none.
-  property(out, "pixel-size", std::to_string(font.pixel_size > 0 ? font.pixel_size : line), &replaced);
-  if (font.point_size > 0) property(out, "point-size", std::to_string((font.point_size + 5) / 10), &replaced);
+  property(o, "pixel-size", std::to_string(font.pixel_size > 0 ? font.pixel_size : line));
+  if (font.point_size > 0) property(o, "point-size", std::to_string((font.point_size + 5) / 10));
   if (font.res_x > 0 || font.res_y > 0)
-    property(out, "dpi", std::to_string(font.res_x) + " " + std::to_string(font.res_y), &replaced);
+    property(o, "dpi", std::to_string(font.res_x) + " " + std::to_string(font.res_y));
   if (font.default_char >= 0)
-    property(out, "default-char", code_label(uint32_t(font.default_char), font.unicode), &replaced);
-  if (!FONT_PROPERTY(font, "line-height")) property(out, "line-height", std::to_string(line), &replaced);
-  property(out, "ascent", std::to_string(font.ascent), &replaced);
-  property(out, "descent", std::to_string(font.descent), &replaced);
+    property(o, "default-char", code_label(uint32_t(font.default_char), font.unicode));
+  if (!FONT_PROPERTY(font, "line-height")) property(o, "line-height", std::to_string(line));
+  property(o, "ascent", std::to_string(font.ascent));
+  property(o, "descent", std::to_string(font.descent));
   for (const auto& [key, value] : font.properties)
-    if (!own_key(key) || key == "line-height") property(out, key_of(key), value, &replaced);
+    if (!own_key(key) || key == "line-height") property(o, key_of(key), value);
   // Every glyph's raster ends on the line bottom unless it says otherwise.
-  property(out, "shift-up", std::to_string(-font.descent), &replaced);
+  property(o, "shift-up", std::to_string(-font.descent));
 
   std::vector<std::vector<std::string>> labels(font.glyphs.size());
   for (const FONT_CODE& c : font.codes)
@@ -196,9 +212,12 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
   if (unnamed)
     notes.push_back("yaff: " + std::to_string(unnamed) + (unnamed == 1 ? " glyph name" : " glyph names") +
                     " left out: a tag is two or more letters, digits, '-', '_' or '.'");
-  if (replaced)
-    notes.push_back("yaff: " + std::to_string(replaced) + (replaced == 1 ? " control character" : " control characters") +
+  if (o.replaced)
+    notes.push_back("yaff: " + std::to_string(o.replaced) + (o.replaced == 1 ? " control character" : " control characters") +
                     " in the font's names and properties written as spaces");
+  if (o.empty)
+    notes.push_back("yaff: " + std::to_string(o.empty) + (o.empty == 1 ? " property" : " properties") +
+                    " with an empty value left out: a key with no value is a glyph's label");
   files->push_back({path, std::vector<unsigned char>(out.begin(), out.end()), std::move(notes)});
   return 0;
 }
