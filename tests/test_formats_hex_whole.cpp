@@ -88,6 +88,7 @@ TEST(FormatsHexWhole, EveryWidthAndCodeSurvivesAndHex2bdfReadsItAsMeant) {
   EXPECT_NE(text.find("\n10FFFD:"), std::string::npos) << text;
   EXPECT_SAME_GLYPHS(font, read_hex(ours), "four widths");
 
+  if (!fs::exists("/usr/bin/hex2bdf")) GTEST_SKIP() << "hex2bdf (unifont-bin) is not installed";
   TempDir dir;
   write_file(dir / "ours.hex", ours);
   const RunResult r = run_program("/bin/sh", {"-c", "hex2bdf ours.hex > ours.bdf"}, dir.path);
