@@ -448,8 +448,9 @@ int psf_write(const FONT& font, const std::string& path, VARIANT v, std::vector<
          std::to_string(count) + " glyphs the console takes");
   if (lost_codes)
     note(count_of(lost_codes, "code or sequence", "codes or sequences") +
-         (table ? (v.psf1 ? " beyond PSF1's 16-bit table are left out" : " beyond Unicode are left out")
-                : " that are not their glyph's place are left out (a font without a Unicode table is indexed by code)"));
+         (table ? (v.psf1 ? " beyond PSF1's 16-bit table" : " beyond Unicode")
+                : " that are not their glyph's place (a font without a Unicode table is indexed by code)") +
+         (lost_codes == 1 ? " is left out" : " are left out"));
   if (box.left < 0)
     note("the cell starts " + count_of(-box.left, "pixel", "pixels") +
          " left of the origin; PSF has no origin, so those columns read back as the cell's first");

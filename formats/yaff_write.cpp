@@ -160,8 +160,12 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
   if (!FONT_PROPERTY(font, "line-height")) property(o, "line-height", std::to_string(line));
   property(o, "ascent", std::to_string(font.ascent));
   property(o, "descent", std::to_string(font.descent));
-  for (const auto& [key, value] : font.properties)
-    if (!own_key(key) || key == "line-height") property(o, key_of(key), value);
+  for (const auto& [key, value] : font.properties) {
+    if (own_key(key) && key != "line-height") continue;
+    // A key made writable must not become one that means something here (a shift, the ascent).
+    const std::string k = key_of(key);
+    property(o, own_key(k) && k != key ? "x-" + k : k, value);
+  }
   // Every glyph's raster ends on the line bottom unless it says otherwise.
   property(o, "shift-up", std::to_string(-font.descent));
 

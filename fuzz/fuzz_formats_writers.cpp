@@ -71,22 +71,23 @@ INK ink_of(const GLYPH& g, int dx, int dy) {
   return ink;
 }
 
-// The lowest x and y of any ink of the glyphs that have codes.
-std::pair<int, int> ink_corner(const FONT& f) {
+// The lowest x and y of any ink of the glyphs that have codes the writer keeps.
+std::pair<int, int> ink_corner(const FONT& f, bool (*kept)(uint32_t)) {
   int x = 1 << 20, y = 1 << 20;
   for (const FONT_CODE& c : f.codes)
-    for (const auto& [px, py] : ink_of(f.glyphs[c.glyph], 0, 0)) {
-      x = std::min(x, px);
-      y = std::min(y, py);
-    }
+    if (kept(c.code))
+      for (const auto& [px, py] : ink_of(f.glyphs[c.glyph], 0, 0)) {
+        x = std::min(x, px);
+        y = std::min(y, py);
+      }
   return {x, y};
 }
 
 // Every code the writer could keep comes back with the same ink (after one
 // shift of the whole font), the advance too when `advances`, and no code is new.
 void same_font(const FONT& want, const FONT& got, bool (*kept)(uint32_t), bool shifted, bool advances) {
-  const auto [wx, wy] = ink_corner(want);
-  const auto [gx, gy] = ink_corner(got);
+  const auto [wx, wy] = ink_corner(want, kept);
+  const auto [gx, gy] = ink_corner(got, kept);
   const int dx = shifted ? wx - gx : 0, dy = shifted ? wy - gy : 0;
   for (const FONT_CODE& c : want.codes) {
     if (!kept(c.code)) continue;

@@ -179,7 +179,7 @@ TEST(FormatsPsfWhole, SeveralCodesAndSequencesAGlyphSurvive) {
   EXPECT_EQ(FONT_GLYPH(back, 0x391), &back.glyphs[0]);
   EXPECT_EQ(FONT_GLYPH(back, 0x1f600), nullptr);
   EXPECT_EQ(back.sequences.size(), 1u);
-  EXPECT_TRUE(WHOLE_NOTES_MENTION(notes, "1 code or sequence beyond PSF1's 16-bit table")) << notes.size();
+  EXPECT_TRUE(WHOLE_NOTES_MENTION(notes, "1 code or sequence beyond PSF1's 16-bit table is left out")) << notes.size();
   EXPECT_TRUE(WHOLE_NOTES_MENTION(notes, "253 blank glyphs, mapped to no character, pad the font to the 256"));
 }
 
