@@ -117,7 +117,8 @@ TEST(FormatsHex, MalformedLinesAreRefusedWithTheirNumber) {
   };
   const CASE cases[] = {
       {good + "0042:000000007C4242427C424242427C000G\n", "line 2: bad hex digit 'G'"},
-      {good + "0042:000000007C4242427C424242427C00\n", "line 2: 30 hex digits"},
+      {good + "0042:000000007C4242427C424242427C00\n",
+       "line 2: 30 hex digits; a glyph has 32 (8 by 16), 64 (16 by 16), 96 (24 by 16) or 128 (32 by 16)"},
       {"0041 0000000018242442427E424242420000\n", "line 1: no ':'"},
       {"1234567:0000000018242442427E424242420000\n", "not 1 to 6 hex digits"},
       {"110000:0000000018242442427E424242420000\n", "beyond U+10FFFF"},
