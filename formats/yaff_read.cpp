@@ -35,8 +35,10 @@ struct LINES {
   }
 };
 
-// Each property costs the font more than its bytes: past this many, say so.
+// Each property and label costs the font more than its bytes in the file:
+// past these many, what is left out is said.
 constexpr size_t MAX_KEPT_PROPERTIES = 65536;
+constexpr size_t MAX_KEPT_LABELS = size_t(2) * 0x110000;  // codes and sequences of the whole font
 
 struct PARSE {
   LINES in;
@@ -45,7 +47,8 @@ struct PARSE {
   FONT* font = nullptr;
   std::vector<METRICS> own;  // each glyph's own metrics, added to the global ones at the end
   bool char_labels = false, code_labels = false;
-  long dropped_properties = 0, repeated = 0, unkept_labels = 0;
+  long dropped_properties = 0, unkept_labels = 0, dropped_labels = 0;
+  size_t labels = 0;  // labels of every glyph so far
   std::string* error = nullptr;
 };
 
@@ -262,22 +265,18 @@ int read_glyph(PARSE& p, const std::vector<string_view>& labels) {
   p.own.push_back(own);
   // Characters are the font's codes; a code label too when the glyph has no character.
   bool has_char = false;
-  std::vector<LABEL> parsed;
-  parsed.reserve(labels.size());
+  for (string_view l : labels) has_char = has_char || label_of(l).kind == LABEL::CHAR;
+  p.labels += labels.size();
   for (string_view l : labels) {
-    parsed.push_back(label_of(l));
-    has_char |= parsed.back().kind == LABEL::CHAR;
-  }
-  GLYPH& kept = p.font->glyphs[index];
-  for (size_t k = 0; k < parsed.size(); k++) {
-    LABEL& l = parsed[k];
-    if (l.kind == LABEL::CHAR || (l.kind == LABEL::CODE && !has_char)) {
-      (l.kind == LABEL::CHAR ? p.char_labels : p.code_labels) = true;
-      p.font->codes.push_back({uint32_t(l.value), index});
-    } else if (l.kind == LABEL::SEQUENCE) {
-      p.font->sequences.push_back({std::move(l.sequence), index});
-    } else if (l.kind == LABEL::TAG && kept.name.empty()) {
-      kept.name = std::string(trim(labels[k]));
+    LABEL lab = label_of(l);
+    GLYPH& kept = p.font->glyphs[index];
+    if (lab.kind == LABEL::CHAR || (lab.kind == LABEL::CODE && !has_char)) {
+      (lab.kind == LABEL::CHAR ? p.char_labels : p.code_labels) = true;
+      p.font->codes.push_back({uint32_t(lab.value), index});
+    } else if (lab.kind == LABEL::SEQUENCE) {
+      p.font->sequences.push_back({std::move(lab.sequence), index});
+    } else if (lab.kind == LABEL::TAG && kept.name.empty()) {
+      kept.name = std::string(trim(l));
     } else {
       p.unkept_labels++;  // a second tag, or a code beside a character
     }
@@ -316,7 +315,10 @@ int parse(PARSE& p) {
       return fail(p, p.in.number, "neither a property, a label nor a glyph row");
     const string_view value = trim(line.substr(colon + 1));
     if (value.empty()) {
-      labels.push_back(trim(line.substr(0, colon)));
+      if (p.labels + labels.size() < MAX_KEPT_LABELS)
+        labels.push_back(trim(line.substr(0, colon)));
+      else
+        p.dropped_labels++;
     } else {
       labels.clear();  // keys with empty values, as a property line follows
       std::string key = normal_key(line.substr(0, colon));
@@ -469,6 +471,9 @@ int YAFF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
     font->notes.push_back("yaff: " + std::to_string(p.unkept_labels) +
                           (p.unkept_labels == 1 ? " label is" : " labels are") +
                           " not kept: a glyph keeps one tag as its name, and its code labels only without a character label");
+  if (p.dropped_labels)
+    font->notes.push_back("yaff: " + std::to_string(p.dropped_labels) + " labels past the font's first " +
+                          std::to_string(MAX_KEPT_LABELS) + " are left out");
   if (p.dropped_properties)
     font->notes.push_back("yaff: " + std::to_string(p.dropped_properties) + " properties past the first " +
                           std::to_string(MAX_KEPT_PROPERTIES) + " are left out");
