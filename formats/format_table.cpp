@@ -19,7 +19,8 @@ bool WINFNT_SNIFF(std::span<const unsigned char>);
 int WINFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
 bool SFNT_SNIFF(std::span<const unsigned char>);
 int SFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
-int TTF_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int TTF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int OTB_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 // Read and written by hand (formats/psf.cpp, hex.cpp, yaff_*.cpp, png_sheet.cpp, bmfont_write.cpp).
 bool PSF_SNIFF(std::span<const unsigned char>);
 int PSF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
@@ -85,7 +86,9 @@ constexpr FORMAT TABLE[] = {
     {"winfnt", ".fon .fnt", "Windows .fnt/.fon bitmap font; read only", WINFNT_SNIFF, cells_read<WINFNT_READ>, nullptr,
      false},
     {"ttf", ".ttf .otf .ttc", "TrueType/OpenType: read at --size pixels in monochrome; written as outlines that trace the pixels",
-     SFNT_SNIFF, cells_read<SFNT_READ>, cells_write<TTF_WRITE>, true},
+     SFNT_SNIFF, cells_read<SFNT_READ>, TTF_WRITE, true},
+    {"otb", ".otb", "bitmap-only OpenType (EBLC/EBDT): written as one strike at the font's pixel size; read as ttf",
+     nullptr, cells_read<SFNT_READ>, OTB_WRITE, false},
     {"psf", ".psfu.gz .psf.gz .psfu .psf", "PSF1/PSF2 Linux console font (also gzipped); writes PSF2",
      PSF_SNIFF, PSF_READ, PSF2_WRITE, false},
     {"psf1", "", "PSF1 console font, 8 pixels wide, 256 or 512 glyphs; write only, by --to psf1", nullptr, nullptr,
