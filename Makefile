@@ -17,11 +17,14 @@ BUILD_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev libfreetype-de
 # What the tests, the benchmarks and the fuzzers need besides: the test
 # framework, the window tests' X tools, the validators of the installed tree,
 # and the independent programs and real fonts the format tests check against
-# (kbd's psfgettable, GNU Unifont's .hex); time(1) for the benchmarks.
+# (kbd's psfgettable, GNU Unifont's .hex and its hex2bdf, X11's 75 dpi fonts,
+# FontForge: the full package, which unifont-bin needs, in place of fontforge-nox);
+# time(1) for the benchmarks.
 TEST_PACKAGES = clang libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev libx11-dev \
            xvfb xauth xdotool x11-utils netpbm fonttools fontconfig console-setup-linux \
            desktop-file-utils appstream appstream-util binutils file man-db groff-base \
-           xfonts-utils xfonts-terminus fonts-dejavu-core pcf2bdf bdf2psf python3 kbd unifont time
+           xfonts-utils xfonts-terminus fonts-dejavu-core pcf2bdf bdf2psf python3 kbd unifont unifont-bin time \
+           xfonts-75dpi fontforge
 
 PACKAGES = $(BUILD_PACKAGES) $(TEST_PACKAGES)
 
