@@ -162,6 +162,8 @@ int  WHOLE_OPEN(const char* path, int size_px, const FORMAT** format, std::strin
 // imported font is loaded (FONT_LOAD_IMPORTED), its notes on standard error first.
 int  WHOLE_LOAD(char* filename, unsigned char* buffer);
 bool WHOLE_ACTIVE();                  // the input was another format, read whole
+// The row that writes the font read back in the variant it was (a PSF1 as PSF1).
+const FORMAT* WHOLE_VARIANT(const FORMAT* source);
 // After the font is in the buffer (and MAX_X, MAX_Y, EDIT_DROP are set): page 0
 // as loaded is what later changes are told from.
 void WHOLE_START(const unsigned char* buffer);

@@ -275,7 +275,7 @@ OUTPUT output_of(const CommandLine& command, const std::vector<char*>& names, co
   if (command.in_place) {
     out.path = command.in_place;
     out.in_place = true;
-    out.format = back ? source : source ? FORMAT_NAMED("bdf") : by_name(out.path);
+    out.format = back ? WHOLE_VARIANT(source) : source ? FORMAT_NAMED("bdf") : by_name(out.path);
     if (source && !back) out.in_place = false, out.beside = true;
   } else if (names.size() == 2) {
     // The second name counts only when it is the last one.
@@ -283,7 +283,7 @@ OUTPUT output_of(const CommandLine& command, const std::vector<char*>& names, co
     out.format = by_name(out.path);
   } else if (names.size() == 1 && source) {
     out.path = names[0];
-    out.format = back ? source : FORMAT_NAMED("bdf");
+    out.format = back ? WHOLE_VARIANT(source) : FORMAT_NAMED("bdf");
     out.in_place = back;
     out.beside = !back;
   } else {

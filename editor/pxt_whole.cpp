@@ -224,6 +224,12 @@ void WHOLE_START(const unsigned char* buffer) {
 
 bool WHOLE_ACTIVE() { return have_whole; }
 
+const FORMAT* WHOLE_VARIANT(const FORMAT* source) {
+  if (!source || std::strcmp(source->name, "psf") != 0) return source;
+  const std::string* version = FONT_PROPERTY(whole, "psf-version");
+  return version && *version == "1" ? FORMAT_NAMED("psf1") : source;
+}
+
 int WHOLE_LAST_PAGE() { return (0x10FFFF - FONT_LAST) / PXT_CHARS; }
 
 int WHOLE_INKED_PAGE(int from, int step) {
