@@ -168,6 +168,7 @@ int read_table(Bytes bytes, const LAYOUT& l, FONT* font, std::string* error) {
         if (font->codes.size() >= MAX_TABLE_CODES)
           return fail(error, "the Unicode table maps more codes than Unicode has");
         font->codes.push_back({uint32_t(cp), uint32_t(g)});
+        font->listed.push_back({uint32_t(cp), uint32_t(g)});
       }
     }
     if (sequence && sequence->codes.empty()) font->sequences.pop_back();
@@ -403,14 +404,29 @@ int psf_write(const FONT& font, const std::string& path, VARIANT v, std::vector<
   long lost_codes = 0;
   if (table) {
     // Each slot's entry: its glyph's codes, then its sequences, then the end mark.
+    // The codes go in the order the source listed them (a table read comes back
+    // as it was, repeats and all), then any others in code order.
     std::vector<std::vector<uint32_t>> codes_of(count);
-    for (const FONT_CODE& c : font.codes) {
+    const auto slot_for = [&](const FONT_CODE& c) {
       const long s = c.glyph < font.glyphs.size() ? slot_of[c.glyph] : -1;
-      if (s < 0 || c.code > LAST_UNICODE || (v.psf1 && c.code >= 0xfffe)) {
+      return s < 0 || c.code > LAST_UNICODE || (v.psf1 && c.code >= 0xfffe) ? -1 : s;
+    };
+    std::vector<char> placed(font.codes.size(), 0);
+    for (const FONT_CODE& l : font.listed) {
+      const auto it = std::lower_bound(font.codes.begin(), font.codes.end(), l.code,
+                                       [](const FONT_CODE& c, uint32_t code) { return c.code < code; });
+      if (it == font.codes.end() || it->code != l.code || it->glyph != l.glyph || slot_for(l) < 0) continue;
+      codes_of[size_t(slot_for(l))].push_back(l.code);
+      placed[size_t(it - font.codes.begin())] = 1;
+    }
+    for (size_t i = 0; i < font.codes.size(); i++) {
+      if (placed[i]) continue;
+      const long s = slot_for(font.codes[i]);
+      if (s < 0) {
         lost_codes++;
         continue;
       }
-      codes_of[size_t(s)].push_back(c.code);
+      codes_of[size_t(s)].push_back(font.codes[i].code);
     }
     std::vector<std::vector<const FONT_SEQUENCE*>> sequences_of(count);
     for (const FONT_SEQUENCE& q : font.sequences) {

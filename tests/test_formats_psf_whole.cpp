@@ -96,11 +96,11 @@ TEST(FormatsPsfWhole, ConsoleFontsComeBackWithEveryGlyphInItsPlace) {
       if (std::string(to) == "psf") {
         EXPECT_EQ(psfgettable(dir.path, ours), psfgettable(dir.path, source));
       }
-      if (std::string(to) == "psf1" && fits) {
-        // The same header and glyph bytes as the source; only the order of codes in an entry may differ.
-        ASSERT_GE(ours.size(), 4 + c.glyphs * font.glyphs[0].rows.size());
-        EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + long(4 + c.glyphs * font.glyphs[0].rows.size()),
-                               source.begin()));
+      if (std::string(to) == (std::string(c.version) == "1" ? "psf1" : "psf")) {
+        // Written as the variant it was read as, the file comes back byte for
+        // byte: the header, the glyphs and the table with each entry's codes in
+        // the order the font gave them (repeats too).
+        EXPECT_EQ(ours, source);
       }
     }
   }
