@@ -201,7 +201,7 @@ TEST(EditorPages, AConsoleFontStaysTheSamePsf1WithOneBitChanged) {
   for (size_t i = 0; i < after.size(); i++)
     if (after[i] != before[i]) bits += __builtin_popcount(after[i] ^ before[i]), where = i;
   EXPECT_EQ(bits, 1);
-  EXPECT_EQ(where % 16, 0u) << "the top row of a glyph";
+  EXPECT_EQ((where - 4) % 16, 0u) << "the top row of a glyph, after the 4-byte header";
   EXPECT_EQ(after[where] ^ before[where], 0x01) << "its last column";
   // kbd's own reading of the table is the same.
   write_file(d / "before.psf", before);
