@@ -648,8 +648,10 @@ TEST_F(EditorRescue, NothingIsRescuedForErrorsWhileTheFontLoads) {
   FontFile short_file = small_font();
   short_file.bytes.pop_back();
   const Case cases[] = {
-      {"height 0", no_height.bytes, "Unable to malloc memory\nThe font's header gives records of 0 bytes\n"},
-      {"one byte short", short_file.bytes, "File size mismatch in load_pxt\n"},
+      // The loader's own message, then the file and what it is.
+      {"height 0", no_height.bytes,
+       "Unable to malloc memory\nThe font's header gives records of 0 bytes\nin.pxt: a PXT font file the editor cannot load\n"},
+      {"one byte short", short_file.bytes, "File size mismatch in load_pxt\nin.pxt: a PXT font file the editor cannot load\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
