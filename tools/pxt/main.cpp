@@ -153,8 +153,7 @@ int read_font(const std::string& path, const Options& o, CELL_FONT* font, const 
 
 }  // namespace pxt_tool
 
-int main(int argc, char** argv) {
-  using namespace pxt_tool;
+int pxt_tool::run(int argc, char** argv) {
   if (argc < 2) return usage_error("a command is needed: convert, info, render or sheet");
   const std::string_view first = argv[1];
   if (first == "--help" || first == "-h") {
