@@ -431,6 +431,7 @@ struct Prepared {
   std::string copy;        // in place: the complete copy of ours
   std::vector<unsigned char> old;  // in place: what the file held, for undoing it
   bool old_known = false;
+  bool copy_needed = false;  // in place: the write failed and the old font could not go back
   bool put = false;
 };
 
@@ -451,9 +452,16 @@ std::string link_beside(const std::string& from, const std::string& target, int 
   return "";
 }
 
-int prepare(const char* filename, const std::vector<unsigned char>& bytes, Prepared& p) {
+// Makes one file of a save ready; before: the files of the save made ready already.
+int prepare(const char* filename, const std::vector<unsigned char>& bytes, Prepared& p,
+            const std::vector<std::unique_ptr<Prepared>>& before) {
   Target t;
   if (const int rv = check_target(filename, false, t); rv != PXT_WRITE_OK) return rv;
+  // A file locked twice would wait for itself.
+  for (const auto& b : before)
+    if (b->path == t.path || (t.exists && b->lock.fd >= 0 && b->lock.st.st_dev == t.st.st_dev &&
+                              b->lock.st.st_ino == t.st.st_ino))
+      return fail(PXT_WRITE_CREATE, 0, TWO_AS_ONE);
   p.path = t.path;
   p.bytes = &bytes;
   if (t.exists) {
@@ -515,6 +523,8 @@ int put(Prepared& p, bool keep) {
       if (p.old_known && rewrite(p.lock, p.old) == PXT_WRITE_OK) {
         unlink(p.copy.c_str());
         p.copy.clear();
+      } else {
+        p.copy_needed = true;  // the next save or open restores the file from it
       }
       return fail(rv, err);
     }
@@ -539,10 +549,8 @@ int put(Prepared& p, bool keep) {
 void undo(Prepared& p) {
   if (!p.put) return;
   if (p.in_place) {
-    if (p.old_known && rewrite(p.lock, p.old) == PXT_WRITE_OK && !p.copy.empty()) {
-      unlink(p.copy.c_str());
-      p.copy.clear();
-    }
+    // Cut short, that write leaves neither font: the copy of the new one stays for the next open.
+    if (p.old_known && rewrite(p.lock, p.old) != PXT_WRITE_OK) p.copy_needed = true;
   } else if (!p.backup.empty()) {
     if (std::rename(p.backup.c_str(), p.path.c_str()) == 0) p.backup.clear();
   } else {
@@ -558,7 +566,7 @@ void undo(Prepared& p) {
 // The save is over (done or not): what was kept for it goes.
 void finish(Prepared& p, bool done) {
   if (done) (void)step(PXT_STEP_DONE);
-  if (!p.copy.empty() && (done || !p.put)) unlink(p.copy.c_str());
+  if (!p.copy.empty() && !p.copy_needed) unlink(p.copy.c_str());
   if (!p.backup.empty()) unlink(p.backup.c_str());
   drop_temp(p.temp);
 }
@@ -570,16 +578,9 @@ int PXT_WRITE_FILES(const std::vector<PXT_WRITE_FILE>& files, size_t* failed) {
   int rv = PXT_WRITE_OK;
   size_t at = 0;
   for (; at < files.size() && rv == PXT_WRITE_OK; at++) {
-    ready.push_back(std::make_unique<Prepared>());
-    rv = prepare(files[at].name, *files[at].bytes, *ready.back());
-    // A file locked twice would wait for itself.
-    for (size_t k = 0; rv == PXT_WRITE_OK && k + 1 < ready.size(); k++) {
-      const Prepared& a = *ready[k];
-      const Prepared& b = *ready.back();
-      if (a.path == b.path || (a.lock.fd >= 0 && b.lock.fd >= 0 && a.lock.st.st_dev == b.lock.st.st_dev &&
-                               a.lock.st.st_ino == b.lock.st.st_ino))
-        rv = fail(PXT_WRITE_CREATE, 0, TWO_AS_ONE);
-    }
+    auto p = std::make_unique<Prepared>();
+    rv = prepare(files[at].name, *files[at].bytes, *p, ready);
+    ready.push_back(std::move(p));
   }
   size_t put_count = 0;
   if (rv == PXT_WRITE_OK) {

@@ -249,6 +249,25 @@ TEST(SaveKills, WhenTheSecondFileFailsTheFirstIsPutBack) {
   }
 }
 
+// Two names of a save that are one file (a link, another spelling) are refused
+// at once, before anything is written; locking it twice would wait for ever.
+TEST(SaveKills, TwoNamesOfOneFileInASaveAreRefused) {
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "the file exists" : "the file is new");
+    TempDir d;
+    if (exists) write_text(d / "f.fnt", "old");
+    fs::create_symlink("f.fnt", d / "f_0.png");
+    const Bytes one(10, 1), two(20, 2);
+    const std::string a = (d / "f.fnt").string(), b = (d / "f_0.png").string();
+    size_t failed = 9;
+    EXPECT_EQ(PXT_WRITE_FILES({{a.c_str(), &one}, {b.c_str(), &two}}, &failed), PXT_WRITE_CREATE);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_STREQ(PXT_WRITE_REASON(), "Two of the files to write are one file");
+    EXPECT_EQ(fs::exists(d / "f.fnt"), exists);
+    EXPECT_EQ(names_in(d.path).size(), exists ? 2u : 1u);
+  }
+}
+
 int full_disk_hook(int step) { return step == PXT_STEP_WRITE ? ENOSPC : 0; }
 
 // BMFont's .fnt and its page through FONT_WRITE: a page that cannot be made
