@@ -121,6 +121,33 @@ TEST(SaveKills, AKillAtAnyStepOfAnInPlaceWriteIsMendedAtTheNextOpenOrSave) {
   }
 }
 
+// The editor opening a file a killed save left with a new header over its old
+// body (the kill came between the in-place write's header and its body): it
+// says so, restores the file from the copy and edits that font.
+TEST(SaveKills, TheEditorOpeningAFileACutSaveLeftRestoresIt) {
+  TempDir d;
+  const fs::path out = d / "out.pxt";
+  const Bytes old_font = read_file(source_path("tests/fixtures/varied.pxt"));
+  const Bytes new_font = read_file(source_path("tests/fixtures/tall.pxt"));
+  write_file(out, old_font);
+  fs::create_hard_link(out, d / "second.pxt");
+  // Hook calls: the copy's header and body, ready, put, the file's header, its body.
+  ASSERT_TRUE(save_killed_at(out, new_font, 6));
+  const Bytes mixed = read_file(out);
+  ASSERT_TRUE(mixed != old_font && mixed != new_font);
+  const RunResult r = run_editor(d.path, "tick 3\nkey esc\n", {"out.pxt", "saved.pxt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "out.pxt: a save of it was cut short; it was not whole and is restored from .out.pxt.save-copy\n");
+  EXPECT_EQ(read_file(out), new_font);
+  EXPECT_EQ(read_file(d / "second.pxt"), new_font);
+  EXPECT_FALSE(fs::exists(d / ".out.pxt.save-copy"));
+  CELL_FONT want, got;
+  std::string error;
+  ASSERT_EQ(FONT_FROM_PXT(new_font, &want, &error), 0) << error;
+  ASSERT_EQ(FONT_FROM_PXT(read_file(d / "saved.pxt"), &got, &error), 0) << error;
+  EXPECT_EQ(got.buffer, want.buffer);
+}
+
 // A copy of ours whose file was changed since by someone else is not put over
 // that change: it is handed to the user as NAME.copy (or NAME.copy.N).
 TEST(SaveKills, ACopyWhoseFileChangedSinceIsKeptForTheUser) {
