@@ -1,5 +1,6 @@
 // Writing a file without ever destroying the one already on disk: through a
-// temporary file beside it, links followed, hard links kept.
+// temporary file beside it, links followed, hard links kept, the file locked
+// while it is written, and several files put in place as one.
 #include "font/pxt.h"
 
 #include <algorithm>
@@ -8,11 +9,13 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <memory>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -179,9 +182,10 @@ void sweep_leftovers(const std::string& target, const struct stat* locked) {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
-    const bool of_target = locked && fstat(fd, &st) == 0 && st.st_dev == locked->st_dev && st.st_ino == locked->st_ino;
-    if (of_target || (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid() &&
-                   flock(fd, LOCK_EX | LOCK_NB) == 0))
+    const bool known = fstat(fd, &st) == 0;
+    const bool of_target = known && locked && st.st_dev == locked->st_dev && st.st_ino == locked->st_ino;
+    if (of_target || (known && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid() &&
+                      flock(fd, LOCK_EX | LOCK_NB) == 0))
       unlink(path.c_str());
     close(fd);
   }
@@ -397,12 +401,14 @@ int recover(const std::string& target, const char* shown, Locked& l) {
   body.resize(body.size() - sizeof m);
   std::vector<unsigned char> now;
   const bool same_file = m.dev == uint64_t(l.st.st_dev) && m.ino == uint64_t(l.st.st_ino);
-  const bool read = l.readable && read_whole(l.fd, size_t(l.st.st_size), now);
+  // Far larger than any font of ours: no save of ours left it half written.
+  const bool huge = size_t(l.st.st_size) > MOST_COPY_BYTES;
+  const bool read = l.readable && !huge && read_whole(l.fd, size_t(l.st.st_size), now);
   if (same_file && read && now == body) {
     say(shown, copy, "it is whole (the new font), and it no longer needs the copy");
   } else if (same_file && read && m.old_known && now.size() == m.old_size && hash_of(now) == m.old_hash) {
     say(shown, copy, "it is whole (the font it held before), and it no longer needs the copy");
-  } else if (same_file && (!read || cut_short(now, body, m.old_size))) {
+  } else if (same_file && !huge && (!read || cut_short(now, body, m.old_size))) {
     if (rewrite(l, body) != PXT_WRITE_OK) {
       std::fprintf(stderr, "%s: a save of it was cut short and left it not whole; the whole font is in %s (%s)\n", shown,
                    copy.c_str(), PXT_WRITE_REASON());
@@ -478,7 +484,8 @@ int prepare(const char* filename, const std::vector<unsigned char>& bytes, Prepa
     // Several names: written in place, so every name sees the new font, after a
     // complete copy is on disk, so a kill during the write leaves a whole font.
     p.in_place = true;
-    p.old_known = p.lock.readable && read_whole(p.lock.fd, size_t(p.lock.st.st_size), p.old);
+    p.old_known = p.lock.readable && size_t(p.lock.st.st_size) <= MOST_COPY_BYTES &&
+                  read_whole(p.lock.fd, size_t(p.lock.st.st_size), p.old);
     CopyMark m {};
     std::memcpy(m.magic, COPY_MAGIC, sizeof m.magic);
     m.dev = uint64_t(p.lock.st.st_dev), m.ino = uint64_t(p.lock.st.st_ino);
@@ -533,6 +540,8 @@ int put(Prepared& p, bool keep) {
       p.backup = link_beside(p.path, p.path, 0);
       if (p.backup.empty()) return fail(PXT_WRITE_CREATE, errno);
     }
+    // The file was synced before, so a crash leaves the old font or the new one,
+    // each whole; the folder itself is not synced (it costs several times the whole save).
     if (std::rename(p.temp.name.c_str(), p.path.c_str()) != 0) {
       const int err = errno;
       if (!p.backup.empty()) unlink(p.backup.c_str());
