@@ -127,6 +127,47 @@ TEST(FormatsHarden, TheEditorsRefusalsNameTheFileAndSayWhatItIs) {
   EXPECT_FALSE(fs::exists(d / "out.pxt"));
 }
 
+// Truncated fonts of every format the editor imports, cut at many lengths: each
+// is imported, or loaded whole by the PXT loader, or refused naming the file;
+// never left to the loader to refuse without a name.
+TEST(FormatsHarden, EveryTruncatedFontTheEditorRefusesIsNamed) {
+  TempDir d;
+  CELL_FONT small;
+  small.max_y = 8, small.drop = 1;
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
+    FONT_SET_SIZE(small, c, 5, 8);
+    for (int row = 40; row < 48; row++) FONT_SET_PIXEL(small, c, (c + row) % 5, row, true);
+  }
+  std::vector<fs::path> fonts;
+  for (const char* name : {"f.bdf", "f.psf", "f.psf.gz", "f.hex", "f.yaff", "f.png", "f.pxt", "f.bdf.gz"}) {
+    std::string error;
+    ASSERT_EQ(FONT_WRITE((d / name).c_str(), nullptr, small, FORMAT_OPTIONS{}, &error), 0) << error;
+    fonts.push_back(d / name);
+  }
+  fonts.push_back("/usr/share/fonts/X11/misc/micro.pcf.gz");
+  int refused = 0;
+  for (const fs::path& font : fonts) {
+    const Bytes whole = read_file(font);
+    for (size_t cut : {size_t(1), size_t(2), size_t(5), size_t(30), size_t(100), whole.size() / 3, whole.size() / 2,
+                       whole.size() - 50, whole.size() - 1}) {
+      if (cut >= whole.size()) continue;
+      const fs::path path = d / ("cut_" + font.filename().string());
+      write_file(path, Bytes(whole.begin(), whole.begin() + long(cut)));
+      CELL_FONT got;
+      std::string error;
+      const int rv = FONT_IMPORT(path.c_str(), &got, &error);
+      const Bytes bytes = read_file(path);
+      if (rv < 0) {
+        refused++;
+        EXPECT_NE(error.find(path.string() + ": "), std::string::npos) << font << " cut at " << cut << ": " << error;
+      } else if (rv == 0) {
+        EXPECT_EQ(PXT_CHECK(bytes.data(), bytes.size()), nullptr) << font << " cut at " << cut << " left to the loader";
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // pxt convert gives the system's reason for every write that fails, as pxt
 // render and the editor do; a full disk is a tmpfs of 16 KiB of our own.
 TEST(FormatsHarden, ConvertGivesTheSystemsReasonWhenAWriteFails) {
