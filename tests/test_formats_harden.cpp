@@ -144,7 +144,7 @@ TEST(FormatsHarden, EveryTruncatedFontTheEditorRefusesIsNamed) {
     ASSERT_EQ(FONT_WRITE((d / name).c_str(), nullptr, small, FORMAT_OPTIONS{}, &error), 0) << error;
     fonts.push_back(d / name);
   }
-  fonts.push_back("/usr/share/fonts/X11/misc/micro.pcf.gz");
+  fonts.push_back("/usr/share/fonts/X11/misc/ter-u12n_iso-8859-1.pcf.gz");  // xfonts-terminus
   int refused = 0;
   for (const fs::path& font : fonts) {
     const Bytes whole = read_file(font);
