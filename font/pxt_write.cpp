@@ -330,9 +330,11 @@ uint64_t hash_of(const std::vector<unsigned char>& bytes) {
 
 // The complete copy made before a file with several names is written in place:
 // .NAME.save-copy beside it, the new bytes followed by this mark, which tells
-// ours from any file of a user's and says what the file held before.
+// ours from any file of a user's (the magic and the hash of the bytes before it
+// must both agree) and says what the file held before.
 struct CopyMark {
   char magic[16];
+  uint64_t body_hash;    // of the new bytes
   uint64_t dev, ino;     // the file it was made for
   uint64_t old_size, old_hash;
   uint64_t old_known;    // 0: the old file could not be read
@@ -397,8 +399,9 @@ int recover(const std::string& target, const char* shown, Locked& l) {
   close(cfd);
   CopyMark m {};
   if (ours_to_read) std::memcpy(&m, body.data() + body.size() - sizeof m, sizeof m);
-  if (!ours_to_read || std::memcmp(m.magic, COPY_MAGIC, sizeof m.magic) != 0) return EEXIST;  // a user's own file
-  body.resize(body.size() - sizeof m);
+  if (ours_to_read) body.resize(body.size() - sizeof m);
+  if (!ours_to_read || std::memcmp(m.magic, COPY_MAGIC, sizeof m.magic) != 0 || hash_of(body) != m.body_hash)
+    return EEXIST;  // a user's own file
   std::vector<unsigned char> now;
   const bool same_file = m.dev == uint64_t(l.st.st_dev) && m.ino == uint64_t(l.st.st_ino);
   // Far larger than any font of ours: no save of ours left it half written.
@@ -488,6 +491,7 @@ int prepare(const char* filename, const std::vector<unsigned char>& bytes, Prepa
                   read_whole(p.lock.fd, size_t(p.lock.st.st_size), p.old);
     CopyMark m {};
     std::memcpy(m.magic, COPY_MAGIC, sizeof m.magic);
+    m.body_hash = hash_of(bytes);
     m.dev = uint64_t(p.lock.st.st_dev), m.ino = uint64_t(p.lock.st.st_ino);
     m.old_size = uint64_t(p.lock.st.st_size), m.old_hash = hash_of(p.old), m.old_known = p.old_known;
     std::vector<unsigned char> marked = bytes;
