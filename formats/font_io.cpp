@@ -292,12 +292,6 @@ int import_as(const FORMAT& f, const char* path, std::span<const unsigned char> 
   return 1;
 }
 
-// What the PXT loader would stop at, said as it says it, then the file and what it is.
-int refuse_as_pxt(const char* path, std::span<const unsigned char> bytes, const char* what, std::string* error) {
-  *error = trimmed(PXT_CHECK(bytes.data(), bytes.size())) + "\n" + path + ": " + what;
-  return -1;
-}
-
 }  // namespace
 
 int FONT_IMPORT(const char* path, CELL_FONT* font, std::string* error) {
@@ -306,12 +300,9 @@ int FONT_IMPORT(const char* path, CELL_FONT* font, std::string* error) {
   // What cannot be read here is the PXT loader's to report, as it always was.
   if (read_bounded(path, &bytes, &reason) != 0) return 0;
   const FORMAT* pxt = FORMAT_NAMED("pxt");
-  // A file of a PXT's size is the loader's, unless another format claims it.
-  if (pxt->sniff(bytes)) {
-    if (PXT_CHECK(bytes.data(), bytes.size()) == nullptr) return 0;
-    return refuse_as_pxt(path, bytes, "a PXT font file the editor cannot load", error);
-  }
-  const std::vector<unsigned char> original = bytes;
+  // A file of a PXT's size is the loader's (which names what it refuses), unless
+  // another format's signature claims it.
+  if (pxt->sniff(bytes)) return 0;
   const bool gzipped = GZ_IS(bytes);
   if (gzipped) {
     std::vector<unsigned char> plain;
@@ -337,14 +328,12 @@ int FONT_IMPORT(const char* path, CELL_FONT* font, std::string* error) {
   const std::string name = gzipped ? without_gz(path) : std::string(path);
   const FORMAT* by_name = FORMAT_BY_EXTENSION(name);
   if (by_name && by_name->read && by_name != pxt) return import_as(*by_name, path, bytes, font, error);
+  // A gzip is never a PXT file; anything else is the loader's, which says what it is.
   if (gzipped) {
     *error = std::string(path) + ": gzip: what it holds is not a font format the editor reads";
     return -1;
   }
-  return refuse_as_pxt(path, original,
-                       by_name == pxt ? "a PXT font file the editor cannot load"
-                                      : "not a font format the editor reads, nor a PXT font file it can load",
-                       error);
+  return 0;
 }
 
 int FONT_LOAD_IMPORTED(char* filename, const CELL_FONT& font, unsigned char* font_buffer) {

@@ -79,14 +79,16 @@ TEST(FormatsHarden, APsf1OfAPxtsSizeReadsAsPsfAndAPxtOfThatHeaderStaysPxt) {
   EXPECT_EQ(FONT_IMPORT((d / "f.pxt").c_str(), &imported, &error), 0) << error;
 }
 
-// Every file the editor refuses is named, with what it is and why; no TrueType
-// face, .hex or gzip gets the PXT loader's messages, and what the loader says
-// of a file it would take comes first.
+// Every file the editor refuses on import is named, with what it is and why: no
+// TrueType face, .hex or gzip is left to the PXT loader (whose messages say
+// nothing of them); what the loader takes, or refuses naming it, stays its own.
 TEST(FormatsHarden, TheEditorsRefusalsNameTheFileAndSayWhatItIs) {
   TempDir d;
   const Bytes varied = read_file(source_path("tests/fixtures/varied.pxt"));
   Bytes short_pxt = varied;
   short_pxt.pop_back();
+  Bytes longer = varied;
+  longer.insert(longer.end(), 10, 0);
   const std::string hex_beyond = "0041:00000000000000000000000000000000\n110000:00000000000000000000000000000000\n";
   struct Case {
     const char* name;
@@ -99,9 +101,9 @@ TEST(FormatsHarden, TheEditorsRefusalsNameTheFileAndSayWhatItIs) {
       {"beyond.hex", Bytes(hex_beyond.begin(), hex_beyond.end()), "@: "},
       {"twice.pxt.gz", GZ_DEFLATE(GZ_DEFLATE(varied)),
        "@: gzip: it holds another gzip file, not a font; unpack it once first"},
-      {"short.pxt", short_pxt, "File size mismatch in load_pxt\n@: a PXT font file the editor cannot load"},
-      {"short.bin", short_pxt,
-       "File size mismatch in load_pxt\n@: not a font format the editor reads, nor a PXT font file it can load"},
+      {"short.pxt", short_pxt, ""},  // the loader's
+      {"short.bin", short_pxt, ""},
+      {"longer.bin", longer, ""},  // the loader takes a file longer than its header says
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,7 +114,7 @@ TEST(FormatsHarden, TheEditorsRefusalsNameTheFileAndSayWhatItIs) {
     for (size_t at; (at = said.find('@')) != std::string::npos;) said.replace(at, 1, path);
     CELL_FONT font;
     std::string error;
-    EXPECT_EQ(FONT_IMPORT(path.c_str(), &font, &error), -1);
+    EXPECT_EQ(FONT_IMPORT(path.c_str(), &font, &error), said.empty() ? 0 : -1) << error;
     EXPECT_EQ(error.rfind(said, 0), 0u) << error;
     if (path.ends_with(".hex")) {
       EXPECT_NE(error.find("10FFFF"), std::string::npos) << error;
@@ -128,8 +130,8 @@ TEST(FormatsHarden, TheEditorsRefusalsNameTheFileAndSayWhatItIs) {
 }
 
 // Truncated fonts of every format the editor imports, cut at many lengths: each
-// is imported, or loaded whole by the PXT loader, or refused naming the file;
-// never left to the loader to refuse without a name.
+// is imported or refused naming the file, or is left to the PXT loader (which
+// names what it refuses) only when no format's signature or name claims it.
 TEST(FormatsHarden, EveryTruncatedFontTheEditorRefusesIsNamed) {
   TempDir d;
   CELL_FONT small;
@@ -160,8 +162,10 @@ TEST(FormatsHarden, EveryTruncatedFontTheEditorRefusesIsNamed) {
       if (rv < 0) {
         refused++;
         EXPECT_NE(error.find(path.string() + ": "), std::string::npos) << font << " cut at " << cut << ": " << error;
-      } else if (rv == 0) {
-        EXPECT_EQ(PXT_CHECK(bytes.data(), bytes.size()), nullptr) << font << " cut at " << cut << " left to the loader";
+      } else if (rv == 0 && PXT_CHECK(bytes.data(), bytes.size()) != nullptr) {
+        const FORMAT* claimed = FORMAT_DETECT(bytes, path.string());
+        EXPECT_TRUE(!GZ_IS(bytes) && (!claimed || std::string_view(claimed->name) == "pxt"))
+            << font << " cut at " << cut << " left to the loader";
       }
     }
   }

@@ -148,11 +148,11 @@ TEST(FormatsYaff, WhatNoCellHoldsIsCutAndNoted) {
     const char* note;
   };
   const CASE cases[] = {
-      {"    @@\n\n    left-bearing: -1\n", "1 ink pixels left of the origin cut"},
+      {"    @@\n\n    left-bearing: -1\n", "1 ink pixel left of the origin cut"},
       {"    @@\n    @@\n\n    shift-up: -2\n", "2 ink pixels below the line bottom cut"},
       {"    @@@@@@@@@@\n\n    right-bearing: -4\n", "2 ink pixels past the 8 pixels its width draws cut"},
       {"    @\n\n    right-bearing: 70\n", "advance 71 cut to 64"},
-      {"    @\n\n    shift-up: 47\n", "1 ink pixels above the 48-row cell cut"},
+      {"    @\n\n    shift-up: 47\n", "1 ink pixel above the 48-row cell cut"},
   };
   for (const CASE& c : cases) {
     CELL_FONT font;
