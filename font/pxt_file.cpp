@@ -261,6 +261,7 @@ int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   // Only a regular file (or a link to one) is a font: a folder, a device or a
   // pipe is treated as a file that does not open. Opened without blocking, so
   // a pipe with no writer cannot hang the start.
+  PXT_WRITE_RECOVER(filename);  // a save of ours cut short is dealt with before the file is read
   const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 1;
   struct stat st {};

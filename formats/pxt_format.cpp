@@ -5,8 +5,16 @@
 
 bool PXT_SNIFF(std::span<const unsigned char> bytes) {
   // No magic: only the size the header's first two bytes give tells a PXT file.
-  return bytes.size() >= size_t(PXT_HEAD_SIZE) && bytes[0] != 0 && bytes[1] != 0 &&
-         bytes.size() == size_t(PXT_HEAD_SIZE) + size_t(PXT_CHARS) * bytes[0] * bytes[1];
+  if (bytes.size() < size_t(PXT_HEAD_SIZE) || bytes[0] == 0 || bytes[1] == 0 ||
+      bytes.size() != size_t(PXT_HEAD_SIZE) + size_t(PXT_CHARS) * bytes[0] * bytes[1])
+    return false;
+  // A size can be a coincidence (a PSF1 of 0x36 0x04 ... is 194 + 96 x 54 x 4
+  // bytes): what the loader would not take whole is PXT only when no other
+  // format's signature claims it.
+  if (PXT_CHECK(bytes.data(), bytes.size()) == nullptr) return true;
+  for (const FORMAT& f : FORMAT_TABLE())
+    if (f.sniff && f.sniff != PXT_SNIFF && f.read && f.sniff(bytes)) return false;
+  return true;
 }
 
 namespace {
