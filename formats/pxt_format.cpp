@@ -20,15 +20,6 @@ bool PXT_SNIFF(std::span<const unsigned char> bytes) {
 namespace {
 
 // 1204 as "1,204", as the notes count.
-std::string grouped(size_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); i++) {
-    if (i && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 // The 96 codes 32..127 of the file, through the font layer's decoder.
@@ -43,8 +34,8 @@ int PXT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS&, FONT* 
   return 0;
 }
 
-// Codes 32..127 of the font as PXT's view takes them (cut and noted); the glyphs
-// no code of that range reaches are left out, and counted.
+// Codes 32..127 of the font as PXT's view takes them: what it cuts, and the
+// glyphs no code of that range reaches, are noted by the view.
 int PXT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>* files,
               std::string* error) {
   CELL_FONT cells;
@@ -67,13 +58,6 @@ int PXT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS&, 
     file.notes.push_back(warning.substr(start, end - start));
     start = end == std::string::npos ? warning.size() : end + 1;
   }
-  std::vector<bool> kept(font.glyphs.size(), false);
-  for (const FONT_CODE& c : font.codes)
-    if (c.code >= uint32_t(FONT_FIRST) && c.code <= uint32_t(FONT_LAST) && c.glyph < kept.size()) kept[c.glyph] = true;
-  const size_t left_out = size_t(std::count(kept.begin(), kept.end(), false));
-  if (left_out)
-    file.notes.push_back("pxt: " + grouped(left_out) + (left_out == 1 ? " glyph" : " glyphs") +
-                         " outside 32..127 left out");
   files->push_back(std::move(file));
   return 0;
 }

@@ -77,7 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (status != 0 && status != 1) __builtin_trap();
   if (contents(in) != input) __builtin_trap();  // the input is never written
   if (status == 0 && command != 1) {
-    if (!fs::is_regular_file(out, ec)) __builtin_trap();
+    // A sheet of a font past one page of 256 codes is written as pages OUT-XX.png.
+    bool pages = false;
+    if (command == 3)
+      for (const auto& e : fs::directory_iterator(d))
+        pages = pages || (e.path().filename().string().starts_with("out-") && e.is_regular_file(ec));
+    if (!fs::is_regular_file(out, ec) && !pages) __builtin_trap();
     // What convert wrote is read again (not the PNG sheet and the scalable face,
     // which need cells or a size, nor BMFont, which has no reader).
     const std::string ext = out.extension().string();
