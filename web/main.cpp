@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "editor/editor.h"
 #include "formats/formats.h"
 #include "screen/backends/web.h"
@@ -43,7 +45,12 @@ void keep_font() {
   const uint64_t key = font_key(RESCUE_BUFFER);
   if (stored && key == stored_key) return;
   // A store that refuses the write (full) is tried again at the next step.
-  if (PXT_SAVE(STORED_FONT, RESCUE_BUFFER, nullptr) != nullptr) return;
+  if (const char* problem = PXT_SAVE(STORED_FONT, RESCUE_BUFFER, nullptr)) {
+    static bool said = false;
+    if (!said) std::fprintf(stderr, "The browser's storage did not take the font: %s", problem);
+    said = true;
+    return;
+  }
   stored_key = key;
   stored = true;
   web_stored();
@@ -103,6 +110,9 @@ EMSCRIPTEN_KEEPALIVE const char* web_writers() {
 }  // extern "C"
 
 int main(int argc, char** argv) {
+  // Emscripten starts with a mask of 0777, which would make every saved file
+  // one that nobody may read or write again; the usual mask instead.
+  umask(022);
   setenv("PXT_EDIT_PXR", "/PXT_EDIT.PXR", 0);  // built into the page
   px_web_set_step_hook(keep_font);
   const int status = MAIN(argc, argv);

@@ -34,8 +34,11 @@
     openBytes: (name, bytes) => openFile({ name, arrayBuffer: async () => bytes }),
   };
 
-  function say(text, info) {
-    page.messages.push(text);
+  // A line of the program's output; the text screen's escape codes mean nothing here.
+  function say(text, info, quiet) {
+    text = String(text).replace(/\x1b\[[0-9;?]*[A-Za-z]/g, '');
+    if (!text) return;
+    if (!quiet) page.messages.push(text);
     const line = document.createElement('div');
     line.textContent = text;
     if (info) line.className = 'info';
@@ -50,7 +53,7 @@
         WebAssembly.instantiate(mod, imports).then((inst) => ok(inst, mod));
         return {};
       },
-      print: (t) => say(t, true),
+      print: (t) => say(t, true, true),
       printErr: (t) => say(t),
     }, extra)));
   }
@@ -139,7 +142,9 @@
   function written(run, path) {
     if (path !== run.output && path !== DIR + '/' + run.output) return;
     if (run.replacing && !run.dirty) return;  // nothing new to hand over
-    setTimeout(() => download(downloadName(run), run.M.FS.readFile(DIR + '/' + run.output)), 0);
+    setTimeout(() => {
+      try { download(downloadName(run), run.M.FS.readFile(DIR + '/' + run.output)); } catch (e) { say(run.output + ': cannot be downloaded (' + e + ')'); }
+    }, 0);
   }
 
   function finish(run, status) {
@@ -189,6 +194,8 @@
     };
     const M = await instance({
       web: run.web,
+      print: (t) => say(t, true, true),
+      printErr: (t) => say(t, false, run.replacing),
       // Every exit of the program passes here; the one callMain makes when the
       // program first waits is not an end.
       quit(status, toThrow) {
@@ -227,6 +234,7 @@
 
   async function openFile(file) {
     $('messages').textContent = '';
+    page.messages = [];
     const bytes = new Uint8Array(await file.arrayBuffer());
     const name = safeName(file.name);
     const conv = await instance({});
@@ -329,11 +337,16 @@
 
   // Pointer: picture pixels through the scale; buttons by their changes, so a
   // second button pressed during a drag is seen too.
-  let held = 0;
+  // The browser cannot put its cursor where the program put the pointer (the
+  // window does): the pointer stays there until the hand moves.
+  let held = 0, lastX = null, lastY = null;
   function pointer(e) {
     if (!active) return;
     const r = canvas.getBoundingClientRect();
-    send(active, [EV.MOVE, Math.floor(((e.clientX - r.left) * W) / r.width), Math.floor(((e.clientY - r.top) * H) / r.height)]);
+    const x = Math.floor(((e.clientX - r.left) * W) / r.width), y = Math.floor(((e.clientY - r.top) * H) / r.height);
+    if (x !== lastX || y !== lastY) send(active, [EV.MOVE, x, y]);
+    lastX = x;
+    lastY = y;
     const now = e.buttons & 7;
     for (const [bit, b] of [[1, 0], [2, 1], [4, 2]])
       if ((now ^ held) & bit) send(active, [EV.BUTTON, b, now & bit ? 1 : 0]);

@@ -41,6 +41,7 @@ int polls_since_wait = 0;
 uint32_t frame_at_wait = 0;
 // The hook also runs at the first wait, once the font is loaded.
 uint64_t events_handled = 0, events_at_wait = 0, events_at_hook = UINT64_MAX;
+uint32_t frame_at_hook = 0;
 int idle_passes = 0;
 void (*step_hook)() = nullptr;
 // What the canvas shows, as indices and as its RGBA pixels (the page's ImageData
@@ -195,8 +196,12 @@ void close_display() {
 // come and presenting what changed.
 void wait_ticks(int n) {
   if (n <= 0) return;
-  if (step_hook && events_handled != events_at_hook) {
+  // A step may end after the wait that took its last event (a drag's release
+  // is seen in the drag's own wait, the font is folded back after it): what
+  // was drawn since counts as well.
+  if (step_hook && (events_handled != events_at_hook || px::g.frame_serial != frame_at_hook)) {
     events_at_hook = events_handled;
+    frame_at_hook = px::g.frame_serial;
     step_hook();
   }
   double deadline = 0;
