@@ -56,6 +56,10 @@ void keep_font() {
   web_stored();
 }
 
+// Emscripten starts with a mask of 0777, which would make every file written
+// one that nobody may read or write again; the usual mask instead.
+const mode_t usual_mask = umask(022);
+
 }  // namespace
 
 extern "C" {
@@ -67,6 +71,33 @@ EMSCRIPTEN_KEEPALIVE int web_scalable(const char* path) {
   if (FONT_FILE_BYTES(path, &bytes, &reason) != 0) return 0;
   const FORMAT* f = FORMAT_DETECT(bytes, path);
   return f && f->scalable ? 1 : 0;
+}
+
+// Whether the editor would load path, or end at its start with a message (which
+// is then said as the editor says it): 0 loads, -1 does not. The page asks
+// first, so a file the editor refuses leaves the run in progress alone.
+EMSCRIPTEN_KEEPALIVE int web_check(const char* path) {
+  FONT imported;
+  std::string error;
+  const int import = FONT_IMPORT(path, &imported, &error);
+  if (import < 0) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return -1;
+  }
+  if (import > 0) return 0;
+  std::vector<unsigned char> bytes;
+  if (FILE* f = std::fopen(path, "rb")) {
+    unsigned char piece[1 << 16];
+    size_t n = 0;
+    while ((n = std::fread(piece, 1, sizeof piece, f)) > 0 && bytes.size() <= FONT_MAX_FILE_BYTES)
+      bytes.insert(bytes.end(), piece, piece + n);
+    std::fclose(f);
+  }
+  if (const char* problem = PXT_CHECK(bytes.data(), bytes.size())) {
+    std::fputs(problem, stderr);
+    return -1;
+  }
+  return 0;
 }
 
 // pxt convert IN OUT [--to FORMAT] [--size PIXELS]: 0, or -1 after the reason on standard error.
@@ -110,9 +141,6 @@ EMSCRIPTEN_KEEPALIVE const char* web_writers() {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-  // Emscripten starts with a mask of 0777, which would make every saved file
-  // one that nobody may read or write again; the usual mask instead.
-  umask(022);
   setenv("PXT_EDIT_PXR", "/PXT_EDIT.PXR", 0);  // built into the page
   px_web_set_step_hook(keep_font);
   const int status = MAIN(argc, argv);

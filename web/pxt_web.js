@@ -251,6 +251,7 @@
       input = output;
       data = conv.FS.readFile(output);
     }
+    if (conv.ccall('web_check', 'number', ['string'], [input]) !== 0) return;  // said why; the run goes on
     await startRun({ input, bytes: data, output, shown: file.name });
   }
 

@@ -257,10 +257,24 @@ async function main() {
       await page.waitForFunction(() => window.pxtWeb.synced > 0, { timeout: 10000 });
       const writers = await page.evaluate(() => window.pxtWeb.writers);
       check(writers.length >= 5, `writable formats offered: ${writers.map((w) => w.name).join(' ')}`);
+      const rows = String(readFileSync(path.join(ref.dir, 'saved.pxt'))[1]);
       for (const w of writers) {
+        const refOut = path.join(ref.dir, w.name);
+        mkdirSync(refOut, { recursive: true });
+        const made = pxt('convert', path.join(ref.dir, 'saved.pxt'), path.join(refOut, 'varied' + w.ext));
         const before = new Set(readdirSync(downloads));
+        await page.evaluate(() => { window.pxtWeb.messages = []; });
         await page.select('#format', w.name);
         await page.click('#download');
+        if (made.status !== 0) {
+          // What the format cannot hold: the page says what pxt says, and downloads nothing.
+          const want = made.stderr.trim().split('\n').map((l) => l.replace(/^pxt: /, '').replace(refOut + '/', ''));
+          await page.waitForFunction(() => window.pxtWeb.messages.length > 0, { timeout: 10000 }).catch(() => {});
+          const said = (await page.evaluate(() => window.pxtWeb.messages)).map((l) => l.replace('/out/', ''));
+          check(JSON.stringify(said) === JSON.stringify(want) && readdirSync(downloads).length === before.size,
+                `${w.name}: refused as pxt refuses it (${said.join(' | ')} / ${want.join(' | ')})`);
+          continue;
+        }
         const file = await waitForFile(downloads, 'varied' + w.ext);
         if (!check(file, `${w.name}: downloaded as varied${w.ext}`)) continue;
         await sleep(300);  // a second file (BMFont's page) lands beside it
@@ -268,14 +282,19 @@ async function main() {
         const own = path.join(work, 'formats-' + w.name);
         mkdirSync(own, { recursive: true });
         for (const f of added) copyFileSync(path.join(downloads, f), path.join(own, f));
-        const back = pxt('convert', path.join(own, 'varied' + w.ext), path.join(own, 'back.pxt'));
-        const refOut = path.join(ref.dir, w.name);
-        mkdirSync(refOut, { recursive: true });
-        const made = pxt('convert', path.join(ref.dir, 'saved.pxt'), path.join(refOut, 'varied' + w.ext));
-        const refBack = pxt('convert', path.join(refOut, 'varied' + w.ext), path.join(refOut, 'back.pxt'));
-        check(back.status === 0 && made.status === 0 && refBack.status === 0 &&
-              readFileSync(path.join(own, 'back.pxt')).equals(readFileSync(path.join(refOut, 'back.pxt'))),
-              `${w.name}: the download reads back as the native conversion does ${back.stderr}${refBack.stderr}`);
+        const size = w.name === 'ttf' ? ['--size', rows] : [];
+        const refBack = pxt('convert', ...size, path.join(refOut, 'varied' + w.ext), path.join(refOut, 'back.pxt'));
+        if (refBack.status === 0) {
+          const back = pxt('convert', ...size, path.join(own, 'varied' + w.ext), path.join(own, 'back.pxt'));
+          check(back.status === 0 && readFileSync(path.join(own, 'back.pxt')).equals(readFileSync(path.join(refOut, 'back.pxt'))),
+                `${w.name}: the download reads back as the native conversion does ${back.stderr}`);
+        } else {
+          // A format pxt only writes: the same files, byte for byte.
+          const mine = readdirSync(refOut).sort();
+          check(JSON.stringify(added.sort()) === JSON.stringify(mine) &&
+                mine.every((f) => readFileSync(path.join(own, f)).equals(readFileSync(path.join(refOut, f)))),
+                `${w.name}: the download is what pxt writes (${added.join(' ')} / ${mine.join(' ')})`);
+        }
       }
       await context.close();
     }
@@ -320,7 +339,7 @@ async function main() {
         const said = await page.evaluate(() => window.pxtWeb.messages.slice());
         check(n.stderr.length > 0 && JSON.stringify(said) === JSON.stringify(n.stderr), `${name}: the page says what the program says: ${said.join(' | ')} / ${n.stderr.join(' | ')}`);
         const run = await page.evaluate(() => window.pxtWeb.run());
-        check(run && !run.ended && run.shown === (n.status === 0 ? name : before), `${name}: the editor goes on`);
+        check(run && !run.ended && run.shown === (n.status === 0 ? name : before), `${name}: the editor goes on (${JSON.stringify(run)}, ${JSON.stringify(await page.evaluate(() => [window.pxtWeb.ended(), document.getElementById("messages").innerText]))})`);
       }
       await context.close();
     }
