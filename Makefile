@@ -18,7 +18,16 @@ PACKAGES = cmake g++ clang make pkg-config libsdl2-dev libx11-dev libpng-dev lib
 # psfgettable, GNU Unifont's .hex; time(1) for the benchmarks.
 PACKAGES += kbd unifont time
 
-.PHONY: all deps build program run install test bench fuzz screenshots clean
+# The web page (make web, make web-serve; its test runs in make test): Emscripten
+# builds the editor for the browser, against zlib, libpng and FreeType built
+# from Debian's own source packages (dpkg-dev unpacks them); Node.js and
+# Chromium run the browser test.
+WEB_PACKAGES = emscripten dpkg-dev nodejs chromium
+PACKAGES += $(WEB_PACKAGES)
+WEB_BUILD ?= $(ROOT)/build-web
+WEB_PORT  ?= 8640
+
+.PHONY: all deps build program run install test bench fuzz screenshots clean web web-serve web-test
 
 all: build
 
@@ -64,6 +73,19 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt_library pxt pxr_probe window_probe bare_window
 	$(BENCH_BUILD)/pxt_bench
 	@for s in $(ROOT)/bench/*.sh; do [ -f "$$s" ] && BUILD_DIR=$(BENCH_BUILD) bash "$$s" || true; done
+
+# The page, a static folder any web server serves: $(WEB_BUILD)/index.html.
+web: program
+	JOBS=$(JOBS) bash $(ROOT)/web/build.sh $(WEB_BUILD) $(abspath $(BUILD))/PXT_EDIT.PXR
+
+web-serve: web
+	@echo "PXT_EDIT on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
+	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# The browser test alone, against the release programs.
+web-test: program
+	cmake --build $(BUILD) -j $(JOBS) --target pxt
+	bash $(ROOT)/tests/web/run.sh $(abspath $(BUILD))
 
 # libFuzzer targets (clang); run one with: build-fuzz/fuzz_<name> fuzz/corpus/<name>
 fuzz: deps
