@@ -175,6 +175,7 @@
       events: run.events, wake: null, empties: 0, slept: false,
       put(heap, ptr, x, y, w, h) {
         if (active !== run) return;
+        if (!page.firstFrame) page.firstFrame = performance.now();  // since the page's load began
         if (!run.image || run.image.data.buffer !== heap.buffer || run.ptr !== ptr) {
           run.image = new ImageData(new Uint8ClampedArray(heap.buffer, ptr, W * H * 4), W, H);
           run.ptr = ptr;
