@@ -384,6 +384,7 @@
     $('keys').setAttribute('aria-expanded', String(!t.hidden));
   });
   window.addEventListener('resize', layout);
+  new ResizeObserver(layout).observe($('stage'));  // the messages above it come and go
   document.addEventListener('fullscreenchange', layout);
 
   boot().catch((e) => say('The editor could not start: ' + e));

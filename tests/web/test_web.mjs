@@ -237,9 +237,11 @@ async function main() {
           if (how === 'picker') await pick(page, path.join(fonts, name));
           else await drop(page, name, readFileSync(path.join(fonts, name)));
           await runOn(page, name);
-          await sameScreen(page, path.join(n.dir, 'start.png'), `${name} by ${how}: the first screen`);
+          await page.waitForFunction((k) => window.pxtWeb.messages.length >= k, { timeout: 10000 }, n.stderr.length).catch(() => {});
+          await sleep(100);  // the page's layout follows the messages
           const said = await page.evaluate(() => window.pxtWeb.messages.slice());
           check(JSON.stringify(said) === JSON.stringify(n.stderr), `${name} by ${how}: the page says what the program says (${said.join(' | ')})`);
+          await sameScreen(page, path.join(n.dir, 'start.png'), `${name} by ${how}: the first screen`);
           // The next open starts from the pointer where the native run has it.
           await page.mouse.move(1, 1);
         }
