@@ -195,7 +195,8 @@
     };
     const M = await instance({
       web: run.web,
-      print: (t) => say(t, true, true),
+      // A run ended to make way for another says its "Wrote" only when it held edits.
+      print: (t) => { if (!run.replacing || run.dirty) say(t, true, true); },
       printErr: (t) => say(t, false, run.replacing),
       // Every exit of the program passes here; the one callMain makes when the
       // program first waits is not an end.

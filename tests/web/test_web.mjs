@@ -6,6 +6,8 @@
 //  - a download of every writable format, read back by the native pxt;
 //  - the stored font after a reload; the messages for bad files.
 // Usage: node test_web.mjs BIN_DIR PAGE_DIR   (BIN_DIR: pxt_edit, pxt, PXT_EDIT.PXR)
+// PXT_WEB_ONLY=draw,panel,open,formats,store,bad runs only those parts;
+// PXT_WEB_SCREENSHOT=FILE keeps a picture of the page with a BDF open.
 import { execFileSync, spawnSync } from 'node:child_process';
 import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -242,10 +244,25 @@ async function main() {
           const said = await page.evaluate(() => window.pxtWeb.messages.slice());
           check(JSON.stringify(said) === JSON.stringify(n.stderr), `${name} by ${how}: the page says what the program says (${said.join(' | ')})`);
           await sameScreen(page, path.join(n.dir, 'start.png'), `${name} by ${how}: the first screen`);
+          // The README's picture of the page (PXT_WEB_SCREENSHOT=FILE).
+          if (process.env.PXT_WEB_SCREENSHOT && how === 'picker' && name.endsWith('.bdf'))
+            writeFileSync(process.env.PXT_WEB_SCREENSHOT, await page.screenshot({ type: 'png' }));
           // The next open starts from the pointer where the native run has it.
           await page.mouse.move(1, 1);
         }
       }
+      // A scalable face: the page asks for its pixel size and opens it read at that size.
+      const ttf = '/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf';
+      const made = path.join(work, 'DejaVuSansMono.pxt');
+      pxt('convert', '--size', '16', ttf, made);
+      const n = native('open-ttf', start, ['--', 'DejaVuSansMono.pxt', 'DejaVuSansMono.pxt'], { 'DejaVuSansMono.pxt': made });
+      await page.evaluate(() => { window.pxtWeb.messages = []; });
+      await pick(page, ttf);
+      await page.waitForSelector('#size[open]', { timeout: 30000 });
+      await page.$eval('#size-px', (e) => { e.value = '16'; });
+      await page.click('#size button[value=ok]');
+      await runOn(page, 'DejaVuSansMono.ttf');
+      await sameScreen(page, path.join(n.dir, 'start.png'), 'DejaVuSansMono.ttf at 16 pixels: the first screen');
       await context.close();
     }
 
