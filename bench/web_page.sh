@@ -40,7 +40,8 @@ for n in $(seq "$x_first" "${x_last:-$x_first}"); do
 done
 sdl=""
 if [ -n "$xvfb_pid" ]; then
-  cd "$tmp" && PXT_EDIT_PXR="$library" "$editor" missing.pxt out.pxt 2>/dev/null &
+  cd "$tmp" || exit 1
+  PXT_EDIT_PXR="$library" "$editor" missing.pxt out.pxt >/dev/null 2>&1 &
   pid=$!
   wid=""
   for _ in $(seq 1 100); do

@@ -118,6 +118,17 @@
     page.scale = k;
   }
 
+  function show(run) {
+    run.frame = 0;
+    const d = run.damage;
+    run.damage = null;
+    if (active !== run || !d) return;
+    // Memory may have grown since the rectangle was drawn: the view follows it.
+    if (run.image.data.buffer !== run.M.HEAPU8.buffer) run.image = new ImageData(new Uint8ClampedArray(run.M.HEAPU8.buffer, run.ptr, W * H * 4), W, H);
+    ctx.putImageData(run.image, 0, 0, d[0], d[1], d[2] - d[0], d[3] - d[1]);
+    if (!page.firstFrame) page.firstFrame = performance.now();  // since the page's load began
+  }
+
   // The canvas goes to run; the run that had it ends first, as its exit button
   // would end it (its font written, and downloaded when it held edits).
   async function takeCanvas(run) {
@@ -173,14 +184,17 @@
     run.done = new Promise((r) => { run.resolve = r; });
     run.web = {
       events: run.events, wake: null, empties: 0, slept: false,
+      // The changed rectangles of a frame go onto the canvas together, once a
+      // display frame: the browser shows no more often than that.
       put(heap, ptr, x, y, w, h) {
         if (active !== run) return;
-        if (!page.firstFrame) page.firstFrame = performance.now();  // since the page's load began
         if (!run.image || run.image.data.buffer !== heap.buffer || run.ptr !== ptr) {
           run.image = new ImageData(new Uint8ClampedArray(heap.buffer, ptr, W * H * 4), W, H);
           run.ptr = ptr;
         }
-        ctx.putImageData(run.image, 0, 0, x, y, w, h);
+        const d = run.damage;
+        run.damage = d ? [Math.min(d[0], x), Math.min(d[1], y), Math.max(d[2], x + w), Math.max(d[3], y + h)] : [x, y, x + w, y + h];
+        if (!run.frame) run.frame = requestAnimationFrame(() => show(run));
       },
       border(r, g, b) { if (active === run) $('stage').style.background = `rgb(${r},${g},${b})`; },
       open: () => takeCanvas(run),
@@ -273,9 +287,8 @@
     for (const n of conv.FS.readdir('/out')) if (n !== '.' && n !== '..') download(n, conv.FS.readFile('/out/' + n));
   }
 
-  async function boot() {
-    layout();
-    const conv = await instance({});
+  // The formats "download as" offers, from the formats layer itself.
+  function listWriters(conv) {
     page.writers = conv.ccall('web_writers', 'string', [], []).trim().split('\n').map((l) => {
       const [name, ext, summary] = l.split('\t');
       return { name, ext, summary };
@@ -287,8 +300,14 @@
       o.title = w.summary;
       $('format').append(o);
     }
+  }
+
+  async function boot() {
+    layout();
+    const conv = await instance({});
     await mountStore(conv);
     if (conv.FS.analyzePath(STORED).exists) {
+      listWriters(conv);
       let meta = { shown: 'the kept font', output: 'untitled.pxt' };
       try { meta = Object.assign(meta, JSON.parse(conv.FS.readFile(META, { encoding: 'utf8' }))); } catch (e) { /* none */ }
       const output = safeName(meta.output === 'a.out' ? 'untitled.pxt' : meta.output);
@@ -296,8 +315,10 @@
       $('resume-name').textContent = meta.shown || output;
       if ((await ask($('resume'))) === 'resume') return startRun({ input: output, bytes, output, shown: meta.shown || output });
       download(output, bytes);  // afresh, but the kept font is not thrown away unseen
+      return startRun({ shown: 'a blank font' });
     }
-    return startRun({ shown: 'a blank font' });
+    await startRun({ shown: 'a blank font' });  // the first frame first
+    listWriters(conv);
   }
 
   // Keys as the window gives them to the program: [key, aux].
