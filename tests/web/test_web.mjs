@@ -325,8 +325,12 @@ async function main() {
       copyFileSync(path.join(n.dir, 'a.out'), path.join(work, 'untitled.pxt'));
       const look = 'move 300 450\ntick 3\nscreenshot resumed.png\nkey esc\ntick 3\n';
       const m = native('resumed', look, ['--', 'untitled.pxt', 'untitled.pxt'], { 'untitled.pxt': path.join(work, 'untitled.pxt') });
-      const { context, page } = await freshPage(browser, server.url, 'store');
-      await replay(page, paint.replace('key esc\ntick 3\n', ''), n.dir, 'store');
+      const { context, page, downloads } = await freshPage(browser, server.url, 'store');
+      await replay(page, paint.replace('key esc\ntick 3\n', 'key ctrl+s\ntick 3\n'), n.dir, 'store');
+      // Ctrl+S writes and downloads at once, and the run goes on.
+      const saved = await waitForFile(downloads, 'untitled.pxt');
+      check(saved && readFileSync(saved).equals(readFileSync(path.join(n.dir, 'a.out'))) &&
+            !(await page.evaluate(() => window.pxtWeb.run().ended)), 'Ctrl+S downloads the font as the end of the run writes it');
       await page.waitForFunction(() => window.pxtWeb.synced > 1, { timeout: 10000 });
       await sleep(300);
       await page.reload();
