@@ -39,6 +39,9 @@ extern int EDIT_DROP;  // drop in rows
 [[noreturn]] void ERROR(const char* s);
 
 int  LOAD_PXT(char* filename, unsigned char* font_buffer);  // 0 loaded, 1 cannot be opened
+// The line LOAD_PXT gives after its own message for a file it refuses: the
+// file's name, its size, and the size a PXT font of its header would have.
+std::string PXT_NOT_A_FONT(const char* filename, const unsigned char* bytes, size_t length);
 void SAVE_PXT(const char* filename, unsigned char* font_buffer);
 // SAVE_PXT without the fatal exit, leaving the buffer as it is: nullptr when the
 // file was written, else the message SAVE_PXT ends the run with. *image (if

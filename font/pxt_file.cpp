@@ -241,9 +241,9 @@ std::string grouped(size_t n) {
   return out;
 }
 
-// The line after the loader's own message: which file it was and what it holds,
-// its size beside the size a PXT file of its header would have.
-std::string not_a_font(const char* filename, const unsigned char* bytes, size_t length) {
+}  // namespace
+
+std::string PXT_NOT_A_FONT(const char* filename, const unsigned char* bytes, size_t length) {
   std::string s = std::string(filename) + ": not a font that pxt_edit reads (" + grouped(length) +
                   (length == 1 ? " byte" : " bytes");
   if (length < size_t(PXT_HEAD_SIZE))
@@ -254,8 +254,6 @@ std::string not_a_font(const char* filename, const unsigned char* bytes, size_t 
     s += ", the size of a PXT font with this header";
   return s + ")\n";
 }
-
-}  // namespace
 
 int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   // Only a regular file (or a link to one) is a font: a folder, a device or a
@@ -276,7 +274,7 @@ int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   if (bytes == nullptr) ERROR("Unable to malloc memory\n");
   if (const char* problem = PXT_CHECK(bytes, got)) {
     static std::string text;
-    text = std::string(problem) + not_a_font(filename, bytes, got);
+    text = std::string(problem) + PXT_NOT_A_FONT(filename, bytes, got);
     ERROR(text.c_str());
   }
 
