@@ -26,9 +26,18 @@ TEST_PACKAGES = clang libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-
            xfonts-utils xfonts-terminus fonts-dejavu-core pcf2bdf bdf2psf python3 kbd unifont unifont-bin time \
            xfonts-75dpi fontforge
 
-PACKAGES = $(BUILD_PACKAGES) $(TEST_PACKAGES)
+# The web page (make web, make web-serve; its test runs in make test): Emscripten
+# builds the editor for the browser, against zlib, libpng and FreeType built
+# from Debian's own source packages (dpkg-dev unpacks them); Node.js and
+# Chromium run the browser test.
+WEB_PACKAGES = emscripten dpkg-dev nodejs chromium
+WEB_BUILD ?= $(ROOT)/build-web
+WEB_PORT  ?= 8640
 
-.PHONY: all deps build-deps build program run install uninstall test bench fuzz fuzz-run fuzz-merge screenshots clean
+PACKAGES = $(BUILD_PACKAGES) $(TEST_PACKAGES) $(WEB_PACKAGES)
+
+.PHONY: all deps build-deps build program run install uninstall test bench fuzz fuzz-run fuzz-merge screenshots clean \
+        web web-deps web-serve web-test
 
 all: build
 
@@ -56,6 +65,10 @@ deps:
 # Only what building needs.
 build-deps:
 	$(call install_missing,$(BUILD_PACKAGES))
+
+# What the web page's build and its test need besides.
+web-deps:
+	$(call install_missing,$(WEB_PACKAGES))
 
 # The build of the programs: no tests, so it needs only the build dependencies.
 $(BUILD)/Makefile:
@@ -95,6 +108,19 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt_library pxt pxr_probe window_probe bare_window
 	$(BENCH_BUILD)/pxt_bench
 	@for s in $(ROOT)/bench/*.sh; do [ -f "$$s" ] && BUILD_DIR=$(BENCH_BUILD) bash "$$s" || true; done
+
+# The page, a static folder any web server serves: $(WEB_BUILD)/index.html.
+web: web-deps program
+	JOBS=$(JOBS) bash $(ROOT)/web/build.sh $(WEB_BUILD) $(abspath $(BUILD))/PXT_EDIT.PXR
+
+web-serve: web
+	@echo "PXT_EDIT on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
+	cd $(WEB_BUILD) && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
+# The browser test alone, against the release programs.
+web-test: web-deps program
+	cmake --build $(BUILD) -j $(JOBS) --target pxt
+	bash $(ROOT)/tests/web/run.sh $(abspath $(BUILD))
 
 # libFuzzer targets (clang) in $(FUZZ_BUILD). `make fuzz-run FUZZER=NAME` runs
 # fuzz_NAME on the committed corpus fuzz/corpus/NAME, which it only reads: new

@@ -39,6 +39,9 @@ extern int EDIT_DROP;  // drop in rows
 [[noreturn]] void ERROR(const char* s);
 
 int  LOAD_PXT(char* filename, unsigned char* font_buffer);  // 0 loaded, 1 cannot be opened
+// The line LOAD_PXT gives after its own message for a file it refuses: the
+// file's name, its size, and the size a PXT font of its header would have.
+std::string PXT_NOT_A_FONT(const char* filename, const unsigned char* bytes, size_t length);
 void SAVE_PXT(const char* filename, unsigned char* font_buffer);
 // SAVE_PXT without the fatal exit, leaving the buffer as it is: nullptr when the
 // file was written, else the message SAVE_PXT ends the run with. *image (if
@@ -105,17 +108,43 @@ enum {
 // renamed over the target, keeping an existing target's permission bits (a new
 // file gets 0666 & ~umask). A chain of links is followed to where it points,
 // also when it dangles; a loop is refused. A file with several names is written
-// in place after a complete copy NAME.copy (or NAME.copy.N, when that name is
-// taken: nothing is replaced) was made beside it, so every name sees the new font.
+// in place after a complete copy of ours (.NAME.save-copy, marked as ours) was
+// made beside it, so every name sees the new font. An existing target is locked
+// (flock, exclusive, waited for) from before the first write to the last sync,
+// so saves of ours to one file take turns; a copy left by a save that was cut
+// short is dealt with first (PXT_WRITE_RECOVER).
 // must_be_new: never replace an existing file, nor write through a link of that
 // name. On failure the temporary file is gone and the previous file is as it was.
 int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& bytes, bool must_be_new);
+// Several files written as one (a font and its picture): every one is made
+// ready beside its target first, then each is put in place; when one cannot be
+// put, those put before it get their old files back, so all are written or
+// none. PXT_WRITE_OK, or the failure with *failed the index of the file it was in.
+struct PXT_WRITE_FILE {
+  const char* name;
+  const std::vector<unsigned char>* bytes;
+};
+int PXT_WRITE_FILES(const std::vector<PXT_WRITE_FILE>& files, size_t* failed);
+// On opening filename: when a save of ours was cut short beside it, says on
+// standard error which file is whole, restores filename from the copy when it
+// is not whole, and removes the copy (a file of a user's is never touched).
+void PXT_WRITE_RECOVER(const char* filename);
 // PXT_WRITE_OK when a file could be written at filename now (a temporary one is
 // made and dropped beside it), else PXT_WRITE_CREATE.
 int PXT_WRITE_PROBE(const char* filename);
 // Why the last PXT_WRITE_SAFELY or PXT_WRITE_PROBE failed, as the system says it
 // ("No space left on device").
 const char* PXT_WRITE_REASON();
+
+// For tests: called at each step of a save; a result other than 0 makes that
+// step fail with it as the system's error number.
+enum {
+  PXT_STEP_WRITE = 1,  // before each write of a file's bytes (the header goes on its own)
+  PXT_STEP_PREPARED,   // a file of the save is ready beside its target
+  PXT_STEP_PUT,        // before a file is put in place
+  PXT_STEP_DONE,       // every file is in place; before what was kept for undoing goes
+};
+extern int (*PXT_WRITE_HOOK)(int step);
 
 // Empty rows at the bottom of the cell of 'A' in a working buffer (the editor's
 // CALC_DROP): a blank 'A' lets the scan run on upward through the cells before

@@ -241,9 +241,9 @@ std::string grouped(size_t n) {
   return out;
 }
 
-// The line after the loader's own message: which file it was and what it holds,
-// its size beside the size a PXT file of its header would have.
-std::string not_a_font(const char* filename, const unsigned char* bytes, size_t length) {
+}  // namespace
+
+std::string PXT_NOT_A_FONT(const char* filename, const unsigned char* bytes, size_t length) {
   std::string s = std::string(filename) + ": not a font that pxt_edit reads (" + grouped(length) +
                   (length == 1 ? " byte" : " bytes");
   if (length < size_t(PXT_HEAD_SIZE))
@@ -255,12 +255,11 @@ std::string not_a_font(const char* filename, const unsigned char* bytes, size_t 
   return s + ")\n";
 }
 
-}  // namespace
-
 int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   // Only a regular file (or a link to one) is a font: a folder, a device or a
   // pipe is treated as a file that does not open. Opened without blocking, so
   // a pipe with no writer cannot hang the start.
+  PXT_WRITE_RECOVER(filename);  // a save of ours cut short is dealt with before the file is read
   const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 1;
   struct stat st {};
@@ -275,7 +274,7 @@ int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   if (bytes == nullptr) ERROR("Unable to malloc memory\n");
   if (const char* problem = PXT_CHECK(bytes, got)) {
     static std::string text;
-    text = std::string(problem) + not_a_font(filename, bytes, got);
+    text = std::string(problem) + PXT_NOT_A_FONT(filename, bytes, got);
     ERROR(text.c_str());
   }
 

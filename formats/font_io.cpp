@@ -29,6 +29,7 @@ struct Fd {
 
 // The whole regular file, at most FONT_MAX_FILE_BYTES. 0, or -1 with the reason.
 int read_bounded(const char* path, std::vector<unsigned char>* out, std::string* reason) {
+  PXT_WRITE_RECOVER(path);  // a save of ours cut short is dealt with before the file is read
   Fd f;
   // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer.
   f.fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -92,13 +93,10 @@ bool same_file(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-const char* write_failure(int rv) {
-  switch (rv) {
-    case PXT_WRITE_HEADER:
-    case PXT_WRITE_SHORT: return "the file could not be written whole (disk full?); any old file is kept";
-    case PXT_WRITE_EXISTS: return "already exists";
-    default: return "cannot be created";
-  }
+// Why files could not be written, with the system's reason, the same for every failure.
+std::string write_failure(const std::string& path, size_t files) {
+  return path + ": cannot be written: " + PXT_WRITE_REASON() +
+         (files > 1 ? "; no file was changed" : "; any old file is kept");
 }
 
 }  // namespace
@@ -251,23 +249,60 @@ int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font, const F
   }
   if (notes)
     for (const FORMAT_FILE& file : files) notes->insert(notes->end(), file.notes.begin(), file.notes.end());
-  for (const FORMAT_FILE& file : files) {
-    if (const int rv = PXT_WRITE_SAFELY(file.path.c_str(), file.bytes, false); rv != PXT_WRITE_OK) {
-      *error = file.path + ": " + write_failure(rv);
-      return -1;
-    }
+  // All the files are written or none (BMFont's .fnt never stands beside another page).
+  std::vector<PXT_WRITE_FILE> writes;
+  for (const FORMAT_FILE& file : files) writes.push_back({file.path.c_str(), &file.bytes});
+  size_t failed = 0;
+  if (PXT_WRITE_FILES(writes, &failed) != PXT_WRITE_OK) {
+    *error = write_failure(files[std::min(failed, files.size() - 1)].path, files.size());
+    return -1;
   }
   return 0;
 }
+
+namespace {
+
+// Reads bytes as format f for the editor: 1 with the font, or -1 with "NAME: reason".
+int import_as(const FORMAT& f, const char* path, std::span<const unsigned char> bytes, CELL_FONT* font,
+              std::string* error) {
+  FONT whole;
+  std::string reason;
+  if (f.read(bytes, FORMAT_OPTIONS{}, &whole, &reason) != 0) {
+    *error = std::string(path) + ": " + reason;
+    // The editor has no --size: a face of outlines is made a bitmap font first.
+    if (f.scalable)
+      *error += "; the editor reads no scalable face: convert it first (pxt convert --size PIXELS " + std::string(path) +
+                " FONT.pxt)";
+    return -1;
+  }
+  FONT_INDEX(&whole);
+  FONT_TO_CELLS(whole, f.name, font);
+  if (const char* problem = FONT_CHECK(*font)) {
+    *error = std::string(path) + ": " + problem;
+    return -1;
+  }
+  // The editor takes the font as its PXT bytes: what their records cut is listed too.
+  std::string warning;
+  FONT_TO_PXT(*font, &warning);
+  for (size_t start = 0; start < warning.size();) {
+    const size_t end = std::min(warning.find('\n', start), warning.size());
+    font->notes.push_back(warning.substr(start, end - start));
+    start = end + 1;
+  }
+  return 1;
+}
+
+}  // namespace
 
 int FONT_IMPORT(const char* path, CELL_FONT* font, std::string* error) {
   std::vector<unsigned char> bytes;
   std::string reason;
   // What cannot be read here is the PXT loader's to report, as it always was.
   if (read_bounded(path, &bytes, &reason) != 0) return 0;
-  if (bytes.size() >= 2 && bytes[0] && bytes[1] &&
-      bytes.size() == size_t(PXT_HEAD_SIZE) + size_t(PXT_CHARS) * bytes[0] * bytes[1])
-    return 0;
+  const FORMAT* pxt = FORMAT_NAMED("pxt");
+  // A file of a PXT's size is the loader's (which names what it refuses), unless
+  // another format's signature claims it.
+  if (pxt->sniff(bytes)) return 0;
   const bool gzipped = GZ_IS(bytes);
   if (gzipped) {
     std::vector<unsigned char> plain;
@@ -275,32 +310,28 @@ int FONT_IMPORT(const char* path, CELL_FONT* font, std::string* error) {
       *error = std::string(path) + ": gzip: " + reason;
       return -1;
     }
+    if (GZ_IS(plain)) {
+      *error = std::string(path) + ": gzip: it holds another gzip file, not a font; unpack it once first";
+      return -1;
+    }
     bytes = std::move(plain);
   }
   for (const FORMAT& f : FORMAT_TABLE()) {
     // A plain PXT file is the loader's; a gzipped one only pxt's reader can take.
-    const bool pxt = std::strcmp(f.name, "pxt") == 0;
-    if (!f.sniff || !f.read || f.scalable || (pxt && !gzipped) || !f.sniff(bytes)) continue;
-    FONT whole;
-    if (f.read(bytes, FORMAT_OPTIONS{}, &whole, &reason) != 0) {
-      *error = std::string(path) + ": " + reason;
-      return -1;
-    }
-    FONT_INDEX(&whole);
-    FONT_TO_CELLS(whole, f.name, font);
-    if (const char* problem = FONT_CHECK(*font)) {
-      *error = std::string(path) + ": " + problem;
-      return -1;
-    }
-    // The editor takes the font as its PXT bytes: what their records cut is listed too.
-    std::string warning;
-    FONT_TO_PXT(*font, &warning);
-    for (size_t start = 0; start < warning.size();) {
-      const size_t end = std::min(warning.find('\n', start), warning.size());
-      font->notes.push_back(warning.substr(start, end - start));
-      start = end + 1;
-    }
-    return 1;
+    const bool is_pxt = &f == pxt;
+    if (!f.sniff || !f.read || (is_pxt && !gzipped) || !f.sniff(bytes)) continue;
+    return import_as(f, path, bytes, font, error);
+  }
+  // What the loader takes whole (a file longer than its header says) it still takes.
+  if (!gzipped && PXT_CHECK(bytes.data(), bytes.size()) == nullptr) return 0;
+  // Else the name may say what it is meant to be, as it tells pxt.
+  const std::string name = gzipped ? without_gz(path) : std::string(path);
+  const FORMAT* by_name = FORMAT_BY_EXTENSION(name);
+  if (by_name && by_name->read && by_name != pxt) return import_as(*by_name, path, bytes, font, error);
+  // A gzip is never a PXT file; anything else is the loader's, which says what it is.
+  if (gzipped) {
+    *error = std::string(path) + ": gzip: what it holds is not a font format the editor reads";
+    return -1;
   }
   return 0;
 }

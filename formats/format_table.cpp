@@ -91,7 +91,7 @@ constexpr FORMAT TABLE[] = {
      nullptr, cells_read<SFNT_READ>, OTB_WRITE, false},
     {"psf", ".psfu.gz .psf.gz .psfu .psf", "PSF1/PSF2 Linux console font (also gzipped); writes PSF2",
      PSF_SNIFF, PSF_READ, PSF2_WRITE, false},
-    {"psf1", "", "PSF1 console font, 8 pixels wide, 256 or 512 glyphs; write only, by --to psf1", nullptr, nullptr,
+    {"psf1", ".psf", "PSF1 console font, 8 pixels wide, 256 or 512 glyphs; write only, by --to psf1 (.psf alone is PSF2)", nullptr, nullptr,
      PSF1_WRITE, false},
     {"hex", ".hex", "GNU Unifont .hex, 8, 16, 24 or 32 by 16 pixels, codes to U+10FFFF", HEX_SNIFF, HEX_READ, HEX_WRITE,
      false},

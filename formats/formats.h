@@ -227,10 +227,13 @@ int FONT_WRITE(const char* path, const FORMAT* forced, const CELL_FONT& font,
                const FORMAT_OPTIONS& options, std::string* error,
                std::vector<std::string>* notes = nullptr);
 
-// For the editor: a file of another format with a fixed pixel size, known by
-// its content (a file of exactly a PXT's size, 194 + 96 x byte 0 x byte 1, is
-// PXT; a gzipped PXT is imported). 1 with the font read (what it cut in font->notes); 0 when it is no such
-// file, for the PXT loader to take; -1 with "NAME: reason".
+// For the editor: a file of another format, known by its content, else by its
+// name as pxt knows it (a file of exactly a PXT's size, 194 + 96 x byte 0 x
+// byte 1, is PXT unless another format's signature claims what the loader
+// refuses; a gzipped PXT is imported; a scalable face is refused, saying how to
+// convert it). 1 with the font read (what it cut in font->notes); 0 when it is
+// no such file, for the PXT loader to take (or refuse, naming it); -1 with
+// "NAME: reason" (a gzip is never left to the loader).
 int FONT_IMPORT(const char* path, CELL_FONT* font, std::string* error);
 // Loads an imported font into the working buffer as LOAD_PXT loads its PXT
 // file: the name shown in upper case at (176, 44), MAX_X, MAX_Y and TOP_LINE set.

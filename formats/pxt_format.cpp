@@ -5,22 +5,21 @@
 
 bool PXT_SNIFF(std::span<const unsigned char> bytes) {
   // No magic: only the size the header's first two bytes give tells a PXT file.
-  return bytes.size() >= size_t(PXT_HEAD_SIZE) && bytes[0] != 0 && bytes[1] != 0 &&
-         bytes.size() == size_t(PXT_HEAD_SIZE) + size_t(PXT_CHARS) * bytes[0] * bytes[1];
+  if (bytes.size() < size_t(PXT_HEAD_SIZE) || bytes[0] == 0 || bytes[1] == 0 ||
+      bytes.size() != size_t(PXT_HEAD_SIZE) + size_t(PXT_CHARS) * bytes[0] * bytes[1])
+    return false;
+  // A size can be a coincidence (a PSF1 of 0x36 0x04 ... is 194 + 96 x 54 x 4
+  // bytes): what the loader would not take whole is PXT only when no other
+  // format's signature claims it.
+  if (PXT_CHECK(bytes.data(), bytes.size()) == nullptr) return true;
+  for (const FORMAT& f : FORMAT_TABLE())
+    if (f.sniff && f.sniff != PXT_SNIFF && f.read && f.sniff(bytes)) return false;
+  return true;
 }
 
 namespace {
 
 // 1204 as "1,204", as the notes count.
-std::string grouped(size_t n) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); i++) {
-    if (i && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 // The 96 codes 32..127 of the file, through the font layer's decoder.
@@ -35,8 +34,8 @@ int PXT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS&, FONT* 
   return 0;
 }
 
-// Codes 32..127 of the font as PXT's view takes them (cut and noted); the glyphs
-// no code of that range reaches are left out, and counted.
+// Codes 32..127 of the font as PXT's view takes them: what it cuts, and the
+// glyphs no code of that range reaches, are noted by the view.
 int PXT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>* files,
               std::string* error) {
   CELL_FONT cells;
@@ -59,13 +58,6 @@ int PXT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS&, 
     file.notes.push_back(warning.substr(start, end - start));
     start = end == std::string::npos ? warning.size() : end + 1;
   }
-  std::vector<bool> kept(font.glyphs.size(), false);
-  for (const FONT_CODE& c : font.codes)
-    if (c.code >= uint32_t(FONT_FIRST) && c.code <= uint32_t(FONT_LAST) && c.glyph < kept.size()) kept[c.glyph] = true;
-  const size_t left_out = size_t(std::count(kept.begin(), kept.end(), false));
-  if (left_out)
-    file.notes.push_back("pxt: " + grouped(left_out) + (left_out == 1 ? " glyph" : " glyphs") +
-                         " outside 32..127 left out");
   files->push_back(std::move(file));
   return 0;
 }

@@ -100,12 +100,15 @@ void FONT_TO_CELLS(const FONT& font, const char* format, CELL_FONT* cells) {
   std::vector<bool> shown(font.glyphs.size(), false);
   for (int c = FONT_FIRST; c <= FONT_LAST; c++)
     if (FONT_GLYPH(font, uint32_t(c))) shown[size_t(FONT_GLYPH(font, uint32_t(c)) - font.glyphs.data())] = true;
-  const long left_out = long(std::count(shown.begin(), shown.end(), false));
-  if (left_out)
-    cells->notes.push_back((*format ? std::string(format) + ": " : std::string()) + std::to_string(left_out) +
-                           " of the font's " + std::to_string(font.glyphs.size()) + " glyphs " +
-                           (left_out == 1 ? "stands" : "stand") + " for no code from 32 to 127 and " +
-                           (left_out == 1 ? "is" : "are") + " left out");
+  const size_t left_out = size_t(std::count(shown.begin(), shown.end(), false));
+  if (left_out) {
+    // Thousands grouped, as people read a count of glyphs: "1,204".
+    const std::string digits = std::to_string(left_out);
+    std::string count;
+    for (size_t i = 0; i < digits.size(); i++) count += (i && (digits.size() - i) % 3 == 0 ? "," : "") + std::string(1, digits[i]);
+    cells->notes.push_back((*format ? std::string(format) + ": " : std::string()) + count +
+                           (left_out == 1 ? " glyph" : " glyphs") + " outside 32..127 left out");
+  }
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) cells->max_x = std::max(cells->max_x, FONT_WIDTH(*cells, c));
 }
 

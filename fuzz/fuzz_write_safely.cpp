@@ -1,7 +1,9 @@
 // PXT_WRITE_SAFELY against what may stand at the target in a real folder: no
 // file, a file, a file with two names, a link, a dangling link, a link loop, a
-// folder, a pipe. A save either puts the new bytes where every name sees them or
-// leaves the old ones; no temporary file is ever left.
+// folder, a pipe, a file with two names beside a file of the user's under the
+// name of our copy (its bytes the input's too). A save either puts the new bytes
+// where every name sees them or leaves the old ones; no temporary file is ever
+// left, and the user's file is never touched.
 #include "font/pxt.h"
 
 #include <cstdint>
@@ -31,7 +33,7 @@ void put(const fs::path& p, const std::vector<uint8_t>& b) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-enum Setup { NOTHING, FILE_, TWO_NAMES, LINK, DANGLING, LOOP, FOLDER, PIPE, LINK_CHAIN, SETUPS };
+enum Setup { NOTHING, FILE_, TWO_NAMES, LINK, DANGLING, LOOP, FOLDER, PIPE, LINK_CHAIN, USERS_COPY, SETUPS };
 
 }  // namespace
 
@@ -45,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data + 1, data + size);
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
   const fs::path target = d / "out.pxt", real = d / "real.pxt", other = d / "other.pxt";
+  const fs::path users_copy = d / ".out.pxt.save-copy";
   fs::path lands = target;  // the file the bytes must reach
   switch (setup) {
     case FILE_: put(target, old); break;
@@ -56,11 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case PIPE: mkfifo(target.c_str(), 0600); break;
     case LINK_CHAIN: put(real, old); fs::create_symlink("real.pxt", other); fs::create_symlink("other.pxt", target);
       lands = real; break;
+    case USERS_COPY: put(target, old); fs::create_hard_link(target, other); put(users_copy, bytes); break;
     default: break;
   }
   const bool existed = fs::is_regular_file(lands, ec);
   const int rv = PXT_WRITE_SAFELY(target.c_str(), bytes, must_be_new);
-  const bool refusable = setup == LOOP || setup == FOLDER || setup == PIPE;
+  // The in-place write needs the copy's name, which the user's file holds.
+  const bool refusable = setup == LOOP || setup == FOLDER || setup == PIPE || setup == USERS_COPY;
   // A new file is never made through anything standing under its name, a link included.
   const bool taken = must_be_new && setup != NOTHING;
   if (rv == PXT_WRITE_OK) {
@@ -73,10 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!refusable && !taken) __builtin_trap();
     if (existed && contents(lands) != old) __builtin_trap();
   }
+  if (setup == USERS_COPY && contents(users_copy) != bytes) __builtin_trap();
   // Nothing but what was set up (and the file it made) is left in the folder.
   for (const auto& e : fs::directory_iterator(d)) {
     const std::string n = e.path().filename().string();
-    if (n != "out.pxt" && n != "real.pxt" && n != "other.pxt") __builtin_trap();
+    if (n != "out.pxt" && n != "real.pxt" && n != "other.pxt" && !(setup == USERS_COPY && n == ".out.pxt.save-copy"))
+      __builtin_trap();
   }
   return 0;
 }

@@ -237,7 +237,7 @@ TEST(FormatsPsf, CodesWithoutAGlyphAreNotedAndEmpty) {
   EXPECT_EQ(FONT_WIDTH(font, 40), 0);
   EXPECT_EQ(FONT_HEIGHT(font, 127), 0);
   EXPECT_TRUE(TEST_NOTES_MENTION(font.notes, "no glyph for code 40 to 127")) << TEST_JOINED(font.notes);
-  EXPECT_TRUE(TEST_NOTES_MENTION(font.notes, "32 of the font's 40 glyphs")) << TEST_JOINED(font.notes);
+  EXPECT_TRUE(TEST_NOTES_MENTION(font.notes, "psf: 32 glyphs outside 32..127 left out")) << TEST_JOINED(font.notes);
 }
 
 }  // namespace

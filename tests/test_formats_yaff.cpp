@@ -139,7 +139,7 @@ TEST(FormatsYaff, HandWrittenFormsReadAsTheirLabelsAndMetricsSay) {
   EXPECT_EQ(FONT_WIDTH(font, ' '), 3);
   EXPECT_EQ(FONT_HEIGHT(font, ' '), 0);
   EXPECT_TRUE(TEST_NOTES_MENTION(font.notes, "no glyph for code 33 to 64, 69 to 127")) << TEST_JOINED(font.notes);
-  EXPECT_TRUE(TEST_NOTES_MENTION(font.notes, "3 of the font's 8 glyphs stand for no code")) << TEST_JOINED(font.notes);
+  EXPECT_TRUE(TEST_NOTES_MENTION(font.notes, "yaff: 3 glyphs outside 32..127 left out")) << TEST_JOINED(font.notes);
 }
 
 TEST(FormatsYaff, WhatNoCellHoldsIsCutAndNoted) {

@@ -209,4 +209,31 @@ TEST_F(ScriptDisplay, StopSignalsBecomeCloseRequests) {
   }
 }
 
+// A stop signal ends the run before any further input is taken: what is due at
+// the moment the program next looks never reaches it, as in the window.
+// 0 when the signal, raised before the wait, let no key or press in.
+int run_with_stop_signal(const std::string& script, int sig) {
+  px_script_start(script.c_str());
+  px_set_backend(&PX_SCRIPT_BACKEND);
+  px::g.closed = 0;
+  px::g.key_count = 0;
+  std::raise(sig);
+  PX_WAITFOR(1);  // key a and the click are due now
+  unsigned char k = 9, a = 9;
+  PX_INTKEY(&k, &a);
+  int count = -1, x = 0, y = 0;
+  PX_MOUSEBUT(1, &count, &x, &y);
+  PX_WAITFOR(1);
+  unsigned char later = 9;
+  PX_INTKEY(&later, &a);
+  return PX_CLOSED() == 1 && k == 0 && count == 0 && later == 0 ? 0 : 1;
+}
+
+TEST_F(ScriptDisplay, AStopSignalTakesNoFurtherInput) {
+  write_text(dir / "s.txt", "tick\nkey a\nclick 10 20\ntick\nkey b\ntick 5\n");
+  const std::string path = (dir / "s.txt").string();
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+    EXPECT_EXIT(std::exit(run_with_stop_signal(path, sig)), ::testing::ExitedWithCode(0), "") << "signal " << sig;
+}
+
 }  // namespace

@@ -15,10 +15,14 @@ const PX_BACKEND* window = nullptr;
 const PX_BACKEND& default_backend() {
   // Chosen once: the run keeps the display it started with.
   static const PX_BACKEND& chosen = [] () -> const PX_BACKEND& {
+#ifdef __EMSCRIPTEN__
+    return PX_WEB_BACKEND;  // a page has no environment and no other display
+#else
     const char* script = std::getenv("PXT_EDIT_SCRIPT");
     if (!script || !*script) return window ? *window : PX_NULL_BACKEND;
     px_script_start(script);  // a bad script ends the run here, before it starts
     return PX_SCRIPT_BACKEND;
+#endif
   }();
   return chosen;
 }

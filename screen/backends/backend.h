@@ -17,12 +17,13 @@ struct PX_BACKEND {
 };
 
 // The backend in force: the script display when PXT_EDIT_SCRIPT names a file,
-// else the window set by px_set_window_backend (the editor's SDL2 window), else
-// the null display. Chosen once, at the first call.
+// else the window set by px_set_window_backend (the editor's SDL2 window; in the
+// web build, the page), else the null display. Chosen once, at the first call.
 const PX_BACKEND& px_backend();
 
 extern const PX_BACKEND PX_SDL_BACKEND;
 extern const PX_BACKEND PX_SCRIPT_BACKEND;
+extern const PX_BACKEND PX_WEB_BACKEND;    // the canvas of a web page (the web build only)
 extern const PX_BACKEND PX_NULL_BACKEND;   // shows nothing, never waits (tools, tests)
 
 // Tests install a table of their own; nullptr goes back to the default choice.

@@ -59,12 +59,20 @@ void deliver(const pxs::Event& e) {
 // The program's clock reaches moment t: everything due by then happens, in order.
 void advance_to(int64_t t) {
   now = t;
+  // A stop signal ends the run before any further input is taken, as in the
+  // window: nothing due from then on reaches the program but its screenshots.
+  while (next_event < script.events.size() && script.events[next_event].at <= now) {
+    if (stop_signal && !stop_reported) {
+      stop_reported = true;
+      px_close_requested();
+    }
+    const pxs::Event& e = script.events[next_event++];
+    if (!stop_reported || e.op == pxs::Op::SCREENSHOT) deliver(e);
+  }
   if (stop_signal && !stop_reported) {
     stop_reported = true;
     px_close_requested();
   }
-  while (next_event < script.events.size() && script.events[next_event].at <= now)
-    deliver(script.events[next_event++]);
   if (!end_reported && now > script.end) {
     end_reported = true;
     px_close_requested();

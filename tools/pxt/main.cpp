@@ -170,15 +170,7 @@ int read_whole(const std::string& path, const Options& o, FONT* font, const FORM
 
 }  // namespace pxt_tool
 
-// The font layer's fatal exit, which each program defines: the editor's rescues
-// the font being edited; pxt has none (it never loads through LOAD_PXT).
-void ERROR(const char* s) {
-  std::fputs(s, stderr);
-  std::exit(pxt_tool::FAILED);
-}
-
-int main(int argc, char** argv) {
-  using namespace pxt_tool;
+int pxt_tool::run(int argc, char** argv) {
   if (argc < 2) return usage_error("a command is needed: convert, info, render or sheet");
   const std::string_view first = argv[1];
   if (first == "--help" || first == "-h") {

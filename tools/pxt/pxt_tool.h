@@ -77,6 +77,9 @@ int write_picture(const Picture& p, int scale, const std::string& path, const st
 // The image must outlive the drawing. 0, or FAILED (reported).
 int define_font(const CELL_FONT& font, std::vector<unsigned char>* image, const std::string& path);
 
+// The whole command line: the exit status (main is this alone, so the fuzzer can run it too).
+int run(int argc, char** argv);
+
 int convert(const Options& o);
 int info(const Options& o);
 int render(const Options& o);
