@@ -582,6 +582,30 @@ void winfnt_facts(FT_Face face, FONT* font) {
   font->encoding = h.charset == 0 ? "cp1252" : "charset" + std::to_string(h.charset);
 }
 
+// Every code and the glyph index it reaches, in code order. FreeType's BDF
+// charmap keeps glyph indices in 16 bits, so a BDF of 65,536 glyphs or more
+// has glyphs it cannot reach; its glyphs are sorted by code as the scan's are,
+// so glyph i is the scan's i-th, which the charmap confirms where it reaches.
+std::vector<std::pair<FT_ULong, FT_UInt>> code_map(FT_Face f, Kind k, const BdfScan& scan) {
+  std::vector<std::pair<FT_ULong, FT_UInt>> map;
+  if (k == Kind::BDF && long(scan.info.size()) == f->num_glyphs - 1) {
+    bool agrees = true;
+    for (size_t i = 0; i < scan.info.size() && agrees; i++) {
+      const FT_UInt gi = FT_UInt(i + 1);
+      const long code = scan.info[i].encoding;
+      if (i > 0 && scan.info[i - 1].encoding == code) agrees = false;
+      else if (gi < 0xFFFF && FT_Get_Char_Index(f, FT_ULong(code)) != gi) agrees = false;
+      map.emplace_back(FT_ULong(code), gi);
+    }
+    if (agrees) return map;
+    map.clear();
+  }
+  FT_UInt gi = 0;
+  for (FT_ULong code = FT_Get_First_Char(f, &gi); gi != 0; code = FT_Get_Next_Char(f, code, &gi))
+    map.emplace_back(code, gi);
+  return map;
+}
+
 int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error,
               Kind k) {
   if (bytes.empty()) {
@@ -659,8 +683,7 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   std::vector<bool> failed(loaded.size(), false);
   uint64_t bitmap_bytes = 0;
   const bool names = FT_HAS_GLYPH_NAMES(f);
-  FT_UInt gi = 0;
-  for (FT_ULong code = FT_Get_First_Char(f, &gi); gi != 0; code = FT_Get_Next_Char(f, code, &gi)) {
+  for (const auto& [code, gi] : code_map(f, k, scan)) {
     if (gi >= loaded.size() || code > 0xFFFFFFFFul || failed[gi]) continue;
     if (loaded[gi] < 0) {
       bool blank = false;
