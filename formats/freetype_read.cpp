@@ -132,14 +132,16 @@ std::string_view rest_of(std::string_view line, size_t from) {
   while (!r.empty() && (r.back() == ' ' || r.back() == '\t')) r.remove_suffix(1);
   return r;
 }
-// The first whole numbers of a line's rest; how many were read.
-int numbers(std::string_view r, long* out, int most) {
+// The first whole numbers of a line's rest (one too large to hold taken as
+// `large`); how many were read.
+int numbers(std::string_view r, long* out, int most, long large = -1) {
   int n = 0;
   while (n < most) {
     while (!r.empty() && (r.front() == ' ' || r.front() == '\t')) r.remove_prefix(1);
     long v = 0;
     const auto [end, ec] = std::from_chars(r.data(), r.data() + r.size(), v);
-    if (ec != std::errc() || end == r.data()) break;
+    if (ec == std::errc::result_out_of_range && end != r.data()) v = large;
+    else if (ec != std::errc() || end == r.data()) break;
     out[n++] = v;
     r.remove_prefix(size_t(end - r.data()));
   }
@@ -157,16 +159,43 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
   bool in_properties = false, in_glyph = false;
   size_t comment_bytes = 0;
   BdfGlyphInfo glyph{-1, -1, ""};
+  // The next LF and the next CR at or after `at`, each found again only once passed.
+  size_t next_lf = 0, next_cr = 0;
+  auto next = [&](char c, size_t from) {
+    const void* p = std::memchr(text.data() + from, c, text.size() - from);
+    return p ? size_t(static_cast<const char*>(p) - text.data()) : text.size();
+  };
   for (size_t at = 0; at < text.size();) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = text.size();
+    if (next_lf < at || at == 0) next_lf = next('\n', at);
+    if (next_cr < at || at == 0) next_cr = next('\r', at);
+    const size_t end = std::min(next_lf, next_cr);
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
-    if (line.empty()) continue;
-    if (keyword(line, "STARTCHAR")) {
-      scan->glyphs++;
+    // Only lines of these first letters say anything here (bitmap rows are skipped fast).
+    if (line.empty() || (!in_properties && line[0] != 'S' && line[0] != 'B' && line[0] != 'C' && line[0] != 'E'))
+      continue;
+    // Counted in every state, so no line FreeType may take as a glyph escapes.
+    if (keyword(line, "STARTCHAR")) scan->glyphs++;
+    if (keyword(line, "BBX")) {
+      // FreeType holds a box's width and height in 16 bits, a larger number at 65,535.
+      long v[2] = {0, 0};
+      numbers(line.substr(3), v, 2, 65535);
+      scan->bitmap_bytes += uint64_t((std::clamp(v[0], 0L, 65535L) + 7) / 8) * uint64_t(std::clamp(v[1], 0L, 65535L));
+    }
+    if (keyword(line, "COMMENT")) {
+      const std::string_view c = rest_of(line, 7);
+      if (comment_bytes + c.size() < (size_t(1) << 20)) {
+        scan->comments.emplace_back(c);
+        comment_bytes += c.size();
+      }
+    } else if (in_properties) {
+      if (keyword(line, "ENDPROPERTIES")) in_properties = false;
+      else if (scan->properties.size() < 65536)
+        scan->properties.emplace_back(line.substr(0, std::min(line.find_first_of(" \t"), size_t(255))));
+    } else if (keyword(line, "STARTPROPERTIES")) {
+      in_properties = true;
+    } else if (keyword(line, "STARTCHAR")) {
       in_glyph = true;
-      in_properties = false;
       glyph = {-1, -1, std::string(XLFD_CUT(rest_of(line, 9), 255))};
     } else if (in_glyph && keyword(line, "ENCODING")) {
       long v[2] = {-1, -1};
@@ -175,10 +204,6 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
     } else if (in_glyph && keyword(line, "SWIDTH")) {
       long v[1] = {-1};
       if (numbers(line.substr(6), v, 1) == 1 && v[0] >= 0 && v[0] < (1L << 30)) glyph.swidth = int(v[0]);
-    } else if (keyword(line, "BBX")) {
-      long v[2] = {0, 0};
-      if (numbers(line.substr(3), v, 2) == 2 && v[0] > 0 && v[1] > 0 && v[0] < (1L << 30) && v[1] < (1L << 30))
-        scan->bitmap_bytes += uint64_t((v[0] + 7) / 8) * uint64_t(v[1]);
     } else if (in_glyph && keyword(line, "ENDCHAR")) {
       in_glyph = false;
       if (glyph.encoding >= 0) {
@@ -186,19 +211,6 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
       } else {
         scan->unencoded++;
       }
-    } else if (keyword(line, "COMMENT")) {
-      const std::string_view c = rest_of(line, 7);
-      if (comment_bytes + c.size() < (size_t(1) << 20)) {
-        scan->comments.emplace_back(c);
-        comment_bytes += c.size();
-      }
-    } else if (keyword(line, "STARTPROPERTIES")) {
-      in_properties = true;
-    } else if (keyword(line, "ENDPROPERTIES")) {
-      in_properties = false;
-    } else if (in_properties && scan->properties.size() < 65536) {
-      const size_t space = line.find_first_of(" \t");
-      scan->properties.emplace_back(line.substr(0, std::min(space, size_t(255))));
     }
   }
   if (scan->glyphs > uint64_t(MAX_GLYPHS)) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -40,14 +41,20 @@ Metric box_of(const GLYPH& g, int* clamped) {
 Metric ink_of(const GLYPH& g, const Metric& m) {
   Metric ink{0, 0, m.width, 0, 0};
   int top = -1, bottom = -1, left = g.width, right = -1;
-  for (int y = 0; y < g.height; y++)
+  const size_t stored = size_t(GLYPH_ROW_BYTES(g.width));
+  for (int y = 0; y < g.height; y++) {
+    const unsigned char* row = g.rows.data() + size_t(y) * stored;
+    bool any = false;
+    for (size_t k = 0; k < stored; k++) any = any || row[k];
+    if (!any) continue;
+    if (top < 0) top = y;
+    bottom = y;
     for (int x = 0; x < g.width; x++)
       if (GLYPH_INK(g, x, y)) {
-        if (top < 0) top = y;
-        bottom = y;
         left = std::min(left, x);
         right = std::max(right, x);
       }
+  }
   if (top < 0) return ink;
   ink.ascent = m.ascent - top;
   ink.descent = m.descent - (g.height - 1 - bottom);
@@ -59,6 +66,11 @@ Metric ink_of(const GLYPH& g, const Metric& m) {
 struct Out {
   std::vector<unsigned char> b;
   void u8(unsigned v) { b.push_back(static_cast<unsigned char>(v)); }
+  // n bytes added at the end, for the caller to fill.
+  unsigned char* grow(size_t n) {
+    b.resize(b.size() + n);
+    return b.data() + b.size() - n;
+  }
   void be16(int v) {
     u8(unsigned(v) >> 8 & 0xFF);
     u8(unsigned(v) & 0xFF);
@@ -197,19 +209,17 @@ std::vector<unsigned char> bitmaps_table(const std::vector<const GLYPH*>& glyphs
     for (int p = 0; p < 4; p++) sizes[p] += long(glyphs[i]->height) * row_bytes(w, 1 << p);
   }
   for (long s : sizes) o.be32(s);
-  o.b.reserve(o.b.size() + size_t(offset));
+  unsigned char* at = o.grow(size_t(offset));  // zeroed: the padding stays clear
   for (size_t i = 0; i < glyphs.size(); i++) {
     const GLYPH* g = glyphs[i];
     const int kept = std::min(ms[i].rsb - ms[i].lsb, g->width);
     const size_t stored = size_t(GLYPH_ROW_BYTES(g->width)), padded = size_t(row_bytes(ms[i].rsb - ms[i].lsb, PAD));
     const size_t last_byte = size_t(GLYPH_ROW_BYTES(kept));
     const unsigned char last = kept % 8 ? static_cast<unsigned char>(0xFF00 >> (kept % 8)) : 0xFF;
-    for (int y = 0; y < g->height; y++) {
-      for (size_t k = 0; k < padded; k++) {
-        unsigned char v = k < last_byte ? g->rows[size_t(y) * stored + k] : 0;
-        if (k + 1 == last_byte) v &= last;
-        o.u8(v);
-      }
+    for (int y = 0; y < g->height; y++, at += padded) {
+      if (last_byte == 0) continue;
+      std::memcpy(at, g->rows.data() + size_t(y) * stored, last_byte);
+      at[last_byte - 1] &= last;
     }
   }
   return o.b;
@@ -307,7 +317,11 @@ int PCF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     o.be16(first_row);
     o.be16(last_row);
     o.be16(d >= 0 && d <= 0xFFFF ? int(d) : PCF_NO_GLYPH);
-    for (uint16_t c : cells) o.be16(c);
+    unsigned char* at = o.grow(2 * cells.size());
+    for (uint16_t c : cells) {
+      *at++ = static_cast<unsigned char>(c >> 8);
+      *at++ = static_cast<unsigned char>(c);
+    }
     tables.push_back({PCF_BDF_ENCODINGS, PCF_OUT_FORMAT, std::move(o.b)});
   }
   {
