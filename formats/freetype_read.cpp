@@ -133,14 +133,14 @@ std::string_view rest_of(std::string_view line, size_t from) {
   return r;
 }
 // The first whole numbers of a line's rest (one too large to hold taken as
-// `large`); how many were read.
-int numbers(std::string_view r, long* out, int most, long large = -1) {
+// -1); how many were read.
+int numbers(std::string_view r, long* out, int most) {
   int n = 0;
   while (n < most) {
     while (!r.empty() && (r.front() == ' ' || r.front() == '\t')) r.remove_prefix(1);
     long v = 0;
     const auto [end, ec] = std::from_chars(r.data(), r.data() + r.size(), v);
-    if (ec == std::errc::result_out_of_range && end != r.data()) v = large;
+    if (ec == std::errc::result_out_of_range && end != r.data()) v = -1;
     else if (ec != std::errc() || end == r.data()) break;
     out[n++] = v;
     r.remove_prefix(size_t(end - r.data()));
@@ -177,10 +177,10 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
     // Counted in every state, so no line FreeType may take as a glyph escapes.
     if (keyword(line, "STARTCHAR")) scan->glyphs++;
     if (keyword(line, "BBX")) {
-      // FreeType holds a box's width and height in 16 bits, a larger number at 65,535.
+      // FreeType holds a box's width and height in 16 bits and refuses a larger one.
       long v[2] = {0, 0};
-      numbers(line.substr(3), v, 2, 65535);
-      scan->bitmap_bytes += uint64_t((std::clamp(v[0], 0L, 65535L) + 7) / 8) * uint64_t(std::clamp(v[1], 0L, 65535L));
+      if (numbers(line.substr(3), v, 2) == 2 && v[0] > 0 && v[1] > 0 && v[0] <= 65535 && v[1] <= 65535)
+        scan->bitmap_bytes += uint64_t((v[0] + 7) / 8) * uint64_t(v[1]);
     }
     if (keyword(line, "COMMENT")) {
       const std::string_view c = rest_of(line, 7);
