@@ -203,7 +203,7 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
       glyph.encoding = v[0];
     } else if (in_glyph && keyword(line, "SWIDTH")) {
       long v[1] = {-1};
-      if (numbers(line.substr(6), v, 1) == 1 && v[0] >= 0 && v[0] < (1L << 30)) glyph.swidth = int(v[0]);
+      if (numbers(line.substr(6), v, 1) == 1 && v[0] >= 0 && v[0] <= 2147483647L) glyph.swidth = int(v[0]);
     } else if (in_glyph && keyword(line, "ENDCHAR")) {
       in_glyph = false;
       if (glyph.encoding >= 0) {
@@ -317,7 +317,10 @@ PcfExtras pcf_extras(std::span<const unsigned char> file) {
     const uint64_t n = t.u32(4);
     if (n <= uint64_t(MAX_GLYPHS) && t.ok(8, size_t(4 * n))) {
       x.swidths.reserve(size_t(n));
-      for (uint64_t i = 0; i < n; i++) x.swidths.push_back(int(std::min<uint32_t>(t.u32(size_t(8 + 4 * i)), 1u << 30)));
+      for (uint64_t i = 0; i < n; i++) {
+        const uint32_t w = t.u32(size_t(8 + 4 * i));
+        x.swidths.push_back(w <= 0x7FFFFFFFu ? int(w) : -1);  // a negative one is none
+      }
     }
   }
   return x;
