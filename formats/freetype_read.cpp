@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -445,12 +446,13 @@ GLYPH glyph_of(FT_GlyphSlot slot, uint32_t code, std::vector<std::string>* notes
                      " pixels is cut to " + std::to_string(g.width) + " by " + std::to_string(g.height) +
                      ", the most a glyph may have");
   const size_t row_bytes = size_t(GLYPH_ROW_BYTES(g.width));
+  if (!b.buffer || row_bytes == 0) return g;  // a box FreeType gave no pixels for
   for (int y = 0; y < g.height; y++) {
     const unsigned char* src =
         b.pitch >= 0 ? b.buffer + ptrdiff_t(y) * b.pitch : b.buffer + ptrdiff_t(rows - 1 - y) * -b.pitch;
     unsigned char* dst = g.rows.data() + size_t(y) * row_bytes;
     if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
-      std::memcpy(dst, src, row_bytes);
+      std::memcpy(dst, src, std::min<size_t>(row_bytes, size_t(std::abs(b.pitch))));
       if (g.width % 8) dst[row_bytes - 1] &= static_cast<unsigned char>(0xFF00 >> (g.width % 8));
     } else {
       for (int x = 0; x < g.width; x++)
@@ -634,11 +636,12 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
     *error = "FreeType cannot start";
     return -1;
   }
-  long index = 0;
+  long index = 0, faces = 1;
   if (k == Kind::WINFNT) {
     Face first;
     if (open_face(lib.lib, bytes, 0, k, &first, error) != 0) return -1;
-    index = pick_face(lib.lib, bytes, first.face->num_faces, k, options.size_px, error);
+    faces = first.face->num_faces;
+    index = pick_face(lib.lib, bytes, faces, k, options.size_px, error);
     if (index < 0) return -1;
   }
   Face face;
@@ -689,6 +692,14 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   } else {
     sfnt_facts(f, options.size_px, font);
     font->unicode = f->charmap && f->charmap->encoding == FT_ENCODING_UNICODE;
+  }
+  if (faces > 1 && options.size_px <= 0) {
+    std::vector<FONT_FACE> all;
+    std::string heights, unused;
+    if (FONT_FACES(bytes, &all, &unused) == 0)
+      for (const FONT_FACE& face_info : all) heights += (heights.empty() ? "" : ", ") + std::to_string(face_info.height_px);
+    font->notes.push_back("the file holds " + std::to_string(faces) + " faces (" + heights +
+                          " pixels high); the first is read, --size picks another");
   }
   if (k == Kind::BDF && scan.unencoded)
     font->notes.push_back(std::to_string(scan.unencoded) + " glyphs with no code (ENCODING -1) left out");

@@ -24,9 +24,10 @@ inline void write_whole(const fs::path& p, const FONT& f, std::vector<std::strin
 
 // Every code with the same glyph (name, advance, SWIDTH, box and ink), every
 // font-wide fact and every property. `props_added` may name properties that
-// `got` may have beside `want` (what bdftopcf adds of its own).
+// `got` may have beside `want` (what bdftopcf adds of its own); names: whether
+// the glyph names count (a source without them gets names made from the codes).
 inline void expect_same_font(const FONT& want, const FONT& got, const std::string& what,
-                             const std::vector<std::string>& props_added = {}) {
+                             const std::vector<std::string>& props_added = {}, bool names = true) {
   ASSERT_EQ(want.codes.size(), got.codes.size()) << what;
   EXPECT_EQ(want.unicode, got.unicode) << what;
   for (size_t i = 0; i < want.codes.size(); i++) {
@@ -34,9 +35,13 @@ inline void expect_same_font(const FONT& want, const FONT& got, const std::strin
     const GLYPH& a = want.glyphs[want.codes[i].glyph];
     const GLYPH& b = got.glyphs[got.codes[i].glyph];
     const std::string at = what + " code " + std::to_string(want.codes[i].code);
-    ASSERT_EQ(a.name, b.name) << at;
+    if (names) {
+      ASSERT_EQ(a.name, b.name) << at;
+    }
     ASSERT_EQ(a.advance, b.advance) << at;
-    ASSERT_EQ(a.swidth, b.swidth) << at;
+    if (a.swidth >= 0) {  // a source without SWIDTH gets one made from the advance
+      ASSERT_EQ(a.swidth, b.swidth) << at;
+    }
     ASSERT_EQ(a.x_off, b.x_off) << at;
     ASSERT_EQ(a.y_off, b.y_off) << at;
     ASSERT_EQ(a.width, b.width) << at;
