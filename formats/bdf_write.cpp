@@ -84,12 +84,14 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   out += "ENDPROPERTIES\n";
   out += "CHARS " + std::to_string(entries) + "\n";
 
-  int names_cut = 0;
+  int names_cut = 0, backwards = 0;
   auto write_glyph = [&](const GLYPH& g, uint32_t code, bool has_code) {
     out += "STARTCHAR " + XLFD_GLYPH_NAME(g, code, has_code, font.unicode, &names_cut) + "\n";
     out += has_code ? "ENCODING " + std::to_string(code) + "\n" : "ENCODING -1\n";
     number_line(out, "SWIDTH", {XLFD_SWIDTH(g, x), 0});
-    number_line(out, "DWIDTH", {g.advance, 0});
+    // FreeType reads a negative DWIDTH as 0, so that is what is written.
+    if (g.advance < 0) backwards++;
+    number_line(out, "DWIDTH", {std::max(g.advance, 0), 0});
     const int width = XLFD_BOX_WIDTH(g);
     number_line(out, "BBX", {width, g.height, g.x_off, g.y_off});
     out += "BITMAP\n";
@@ -101,6 +103,8 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   for (size_t i = 0; i < font.glyphs.size(); i++)
     if (!mapped[i]) write_glyph(font.glyphs[i], 0, false);
   out += "ENDFONT\n";
+  if (backwards)
+    notes.push_back("bdf: " + std::to_string(backwards) + " glyphs that advance to the left written with an advance of 0");
   if (names_cut)
     notes.push_back("bdf: " + std::to_string(names_cut) + " glyph names cut to the 99 bytes X11's tools read");
   files->push_back({path, std::vector<unsigned char>(out.begin(), out.end()), std::move(notes)});

@@ -5,6 +5,7 @@
 #include "formats/formats.h"
 #include "formats/freetype_read.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <span>
@@ -21,15 +22,16 @@ inline std::set<std::pair<int, int>> FUZZ_INK(const GLYPH& g) {
   return ink;
 }
 
-// Codes up to `last`, with the same glyph advance, bottom, left and ink.
-inline bool FUZZ_SAME_GLYPHS(const FONT& a, const FONT& b, uint32_t last) {
+// Codes up to `last`, with the same glyph advance, bottom, left and ink (BDF:
+// an advance to the left is written as 0).
+inline bool FUZZ_SAME_GLYPHS(const FONT& a, const FONT& b, uint32_t last, bool bdf = false) {
   size_t j = 0;
   for (const FONT_CODE& c : a.codes) {
     if (c.code > last) continue;
     while (j < b.codes.size() && b.codes[j].code < c.code) j++;
     if (j == b.codes.size() || b.codes[j].code != c.code) return false;
     const GLYPH &ga = a.glyphs[c.glyph], &gb = b.glyphs[b.codes[j].glyph];
-    if (ga.advance != gb.advance || ga.x_off != gb.x_off || ga.y_off != gb.y_off || ga.height != gb.height ||
+    if ((bdf ? std::max(ga.advance, 0) : ga.advance) != gb.advance || ga.x_off != gb.x_off || ga.y_off != gb.y_off || ga.height != gb.height ||
         FUZZ_INK(ga) != FUZZ_INK(gb))
       return false;
   }
@@ -88,7 +90,7 @@ inline int FUZZ_WHOLE(const char* format, const uint8_t* data, size_t size) {
   const std::vector<unsigned char> bdf = FUZZ_WRITE("bdf", font, nullptr);
   if (bdf.empty()) __builtin_trap();
   FONT once, twice;
-  if (!FUZZ_READ("bdf", bdf, &once) || !FUZZ_SAME_GLYPHS(font, once, UINT32_MAX)) __builtin_trap();
+  if (!FUZZ_READ("bdf", bdf, &once) || !FUZZ_SAME_GLYPHS(font, once, UINT32_MAX, true)) __builtin_trap();
   if (!FUZZ_READ("bdf", FUZZ_WRITE("bdf", once, nullptr), &twice) || !FUZZ_SAME_FONT(once, twice)) __builtin_trap();
   // PCF keeps the codes up to U+FFFF, unless a metric had to be held to 16 bits.
   std::vector<std::string> notes;
