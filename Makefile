@@ -17,6 +17,8 @@ PACKAGES = cmake g++ clang make pkg-config libsdl2-dev libx11-dev libpng-dev lib
 # Tools and fonts the format tests check against: kbd's
 # psfgettable, GNU Unifont's .hex; time(1) for the benchmarks.
 PACKAGES += kbd unifont time
+# X11's Adobe fonts (courB10, timBI24: negative bearings) and FontForge, for the whole-font BDF and PCF tests.
+PACKAGES += xfonts-75dpi fontforge-nox
 
 .PHONY: all deps build program run install test bench fuzz screenshots clean
 
