@@ -9,7 +9,21 @@
 
 namespace {
 
-void number_line(std::string& out, const char* key, std::initializer_list<long> values) {
+// The file's text, built where the writer hands it on: a font of large boxes
+// makes hundreds of megabytes of hex, which is not copied again.
+struct Text {
+  std::vector<unsigned char> b;
+  Text& operator+=(std::string_view s) {
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
+  Text& operator+=(char c) {
+    b.push_back(static_cast<unsigned char>(c));
+    return *this;
+  }
+};
+
+void number_line(Text& out, const char* key, std::initializer_list<long> values) {
   out += key;
   for (long v : values) {
     out += ' ';
@@ -19,20 +33,23 @@ void number_line(std::string& out, const char* key, std::initializer_list<long> 
 }
 
 // The rows of the glyph's first `width` columns; bits past them are written clear.
-void bitmap(std::string& out, const GLYPH& g, int width) {
+void bitmap(Text& out, const GLYPH& g, int width) {
   static constexpr char HEX[] = "0123456789ABCDEF";
   const size_t row_bytes = size_t(GLYPH_ROW_BYTES(width)), stored = size_t(GLYPH_ROW_BYTES(g.width));
   const int kept = std::min(width, g.width);
   const size_t last_byte = size_t(GLYPH_ROW_BYTES(kept));
   const unsigned char last = kept % 8 ? static_cast<unsigned char>(0xFF00 >> (kept % 8)) : 0xFF;
+  const size_t line = 2 * row_bytes + 1;
+  out.b.resize(out.b.size() + line * size_t(g.height));
+  unsigned char* at = out.b.data() + out.b.size() - line * size_t(g.height);
   for (int y = 0; y < g.height; y++) {
     for (size_t b = 0; b < row_bytes; b++) {
       unsigned char v = b < last_byte ? g.rows[size_t(y) * stored + b] : 0;
       if (b + 1 == last_byte) v &= last;
-      out += HEX[v >> 4];
-      out += HEX[v & 15];
+      *at++ = static_cast<unsigned char>(HEX[v >> 4]);
+      *at++ = static_cast<unsigned char>(HEX[v & 15]);
     }
-    out += '\n';
+    *at++ = '\n';
   }
 }
 
@@ -65,8 +82,8 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   }
   if (too_large) notes.push_back("bdf: " + std::to_string(too_large) + " codes beyond 2^31 left out");
 
-  std::string out;
-  out.reserve(256 + font.glyphs.size() * 96);
+  Text out;
+  out.b.reserve(256 + font.glyphs.size() * 96);
   out += "STARTFONT 2.1\n";
   for (const std::string& comment : font.comments) {
     std::string line;
@@ -107,6 +124,6 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     notes.push_back("bdf: " + std::to_string(backwards) + " glyphs that advance to the left written with an advance of 0");
   if (names_cut)
     notes.push_back("bdf: " + std::to_string(names_cut) + " glyph names cut to the 99 bytes X11's tools read");
-  files->push_back({path, std::vector<unsigned char>(out.begin(), out.end()), std::move(notes)});
+  files->push_back({path, std::move(out.b), std::move(notes)});
   return 0;
 }

@@ -2,6 +2,7 @@
 #include "formats/xlfd.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 
@@ -90,27 +91,36 @@ XLFD XLFD_OF(const FONT& font, const std::string& family) {
   if (!font.registry.empty()) {
     x.registry = font.registry;
     x.encoding = font.encoding;
-  } else if (font.unicode) {
-    x.registry = "ISO10646";
-    x.encoding = "1";
   } else {
-    x.registry = "FontSpecific";
-    x.encoding = "0";
+    // Copied from strings, not literals: GCC 12's -Wrestrict misreads a literal's short assignment.
+    static const std::string UNICODE[2] = {"ISO10646", "1"}, SPECIFIC[2] = {"FontSpecific", "0"};
+    const std::string* charset = font.unicode ? UNICODE : SPECIFIC;
+    x.registry = charset[0];
+    x.encoding = charset[1];
   }
   return x;
 }
 
 std::string XLFD_NAME(const XLFD& x) {
-  const std::string tail = "-" + field(x.weight, 32) + "-" + field(x.slant, 8) + "-" + field(x.setwidth, 32) + "-" +
-                           field(x.add_style, 32) + "-" + std::to_string(x.pixel_size) + "-" +
-                           std::to_string(x.point_size) + "-" + std::to_string(x.res_x) + "-" +
-                           std::to_string(x.res_y) + "-" + field(x.spacing, 4) + "-" +
-                           std::to_string(x.average_width) + "-" + field(x.registry, 32) + "-" +
-                           field(x.encoding, 16);
+  // Built by appending (GCC 12's -Wrestrict misreads a literal + string chain).
+  std::string tail;
+  for (const std::string& part : {field(x.weight, 32), field(x.slant, 8), field(x.setwidth, 32), field(x.add_style, 32),
+                                  std::to_string(x.pixel_size), std::to_string(x.point_size), std::to_string(x.res_x),
+                                  std::to_string(x.res_y), field(x.spacing, 4), std::to_string(x.average_width),
+                                  field(x.registry, 32), field(x.encoding, 16)}) {
+    tail += '-';
+    tail += part;
+  }
   const std::string foundry = field(x.foundry, 32);
   // The family takes what the other fields leave of the 254 bytes FreeType takes.
   const size_t room = 254 - std::min<size_t>(254, tail.size() + foundry.size() + 2);
-  return "-" + foundry + "-" + field(x.family, room) + tail;
+  std::string name;
+  name += '-';
+  name += foundry;
+  name += '-';
+  name += field(x.family, room);
+  name += tail;
+  return name;
 }
 
 namespace {
@@ -212,15 +222,20 @@ long XLFD_SWIDTH(const GLYPH& g, const XLFD& x) {
 }
 
 int XLFD_BOX_WIDTH(const GLYPH& g) {
-  int keep = std::clamp(g.advance - g.x_off, 0, g.width);
-  for (int x = g.width - 1; x >= keep; x--)
-    for (int y = 0; y < g.height; y++)
-      if (GLYPH_INK(g, x, y)) {
-        keep = x + 1;
-        x = -1;
-        break;
-      }
-  return std::max(keep, 1);
+  const int keep = std::clamp(g.advance - g.x_off, 0, g.width);
+  const size_t stored = size_t(GLYPH_ROW_BYTES(g.width));
+  const unsigned char last = g.width % 8 ? static_cast<unsigned char>(0xFF00 >> (g.width % 8)) : 0xFF;
+  int ink = 0;  // columns up to the rightmost inked one
+  for (int y = 0; y < g.height && ink < g.width; y++) {
+    const unsigned char* row = g.rows.data() + size_t(y) * stored;
+    for (size_t k = stored; k-- > 0;) {
+      const unsigned bits = k + 1 == stored ? row[k] & last : row[k];
+      if (!bits) continue;
+      ink = std::max(ink, int(k) * 8 + 8 - std::countr_zero(bits));
+      break;
+    }
+  }
+  return std::max({keep, ink, 1});
 }
 
 FONT_BOX XLFD_BOUNDS(const FONT& font) {
