@@ -218,7 +218,8 @@ std::string XLFD_GLYPH_NAME(const GLYPH& g, uint32_t code, bool mapped, bool uni
 long XLFD_SWIDTH(const GLYPH& g, const XLFD& x) {
   if (g.swidth >= 0) return g.swidth;
   const long scale = long(x.point_size) * long(x.res_x);
-  return scale > 0 ? long(g.advance) * 720000L / scale : 0;
+  // Never below 0: the readers take a negative SWIDTH for none.
+  return scale > 0 ? std::max(long(g.advance), 0L) * 720000L / scale : 0;
 }
 
 int XLFD_BOX_WIDTH(const GLYPH& g) {
