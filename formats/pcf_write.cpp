@@ -265,12 +265,12 @@ int PCF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   }
   int clamped = 0;
   std::vector<Metric> ms, inks;
-  bool inks_differ = false;
   for (const GLYPH* g : glyphs) {
     ms.push_back(box_of(*g, &clamped));
     inks.push_back(ink_of(*g, ms.back()));
-    inks_differ = inks_differ || !(inks.back() == ms.back());
   }
+  // bdftopcf adds the ink metrics to a font whose boxes are all alike (a cell font), and only there.
+  const bool with_ink = std::all_of(ms.begin(), ms.end(), [&](const Metric& m) { return m == ms.front(); });
   if (clamped) notes.push_back("pcf: " + std::to_string(clamped) + " metrics held to the 16 bits a PCF metric has");
 
   // The first code of each glyph names it, as a BDF entry would.
@@ -299,12 +299,12 @@ int PCF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   const std::vector<XLFD_PROPERTY> props = XLFD_PROPERTIES(font, x, false, "pcf", &notes);
   tables.push_back({PCF_PROPERTIES, PCF_OUT_FORMAT, properties_table(props)});
   uint32_t format = 0;
-  std::vector<unsigned char> accel = accelerators(font, ms, inks_differ ? &inks : nullptr, &format);
+  std::vector<unsigned char> accel = accelerators(font, ms, with_ink ? &inks : nullptr, &format);
   tables.push_back({PCF_ACCELERATORS, format, accel});
   std::vector<unsigned char> metrics = metrics_table(ms, &format);
   tables.push_back({PCF_METRICS, format, std::move(metrics)});
   tables.push_back({PCF_BITMAPS, PCF_OUT_FORMAT, bitmaps_table(glyphs, ms)});
-  if (inks_differ) {
+  if (with_ink) {
     std::vector<unsigned char> ink = metrics_table(inks, &format);
     tables.push_back({PCF_INK_METRICS, format, std::move(ink)});
   }
