@@ -601,18 +601,18 @@ void winfnt_facts(FT_Face face, FONT* font) {
 
 // Every code and the glyph index it reaches, in code order. FreeType's BDF
 // charmap keeps glyph indices in 16 bits, so a BDF of 65,536 glyphs or more
-// has glyphs it cannot reach; its glyphs are sorted by code as the scan's are,
-// so glyph i is the scan's i-th, which the charmap confirms where it reaches.
+// has glyphs it cannot reach; its glyphs are sorted by code, as the scan's
+// are, so glyph i has the scan's i-th code (two glyphs of one code may stand
+// either way round), which the charmap confirms where it reaches.
 std::vector<std::pair<FT_ULong, FT_UInt>> code_map(FT_Face f, Kind k, const BdfScan& scan) {
   std::vector<std::pair<FT_ULong, FT_UInt>> map;
   if (k == Kind::BDF && long(scan.info.size()) == f->num_glyphs - 1) {
     bool agrees = true;
     for (size_t i = 0; i < scan.info.size() && agrees; i++) {
-      const FT_UInt gi = FT_UInt(i + 1);
       const long code = scan.info[i].encoding;
-      if (i > 0 && scan.info[i - 1].encoding == code) agrees = false;
-      else if (gi < 0xFFFF && FT_Get_Char_Index(f, FT_ULong(code)) != gi) agrees = false;
-      map.emplace_back(FT_ULong(code), gi);
+      const FT_UInt gi = FT_Get_Char_Index(f, FT_ULong(code));
+      if (i + 1 < 0xFFFF) agrees = gi > 0 && gi <= scan.info.size() && scan.info[gi - 1].encoding == code;
+      map.emplace_back(FT_ULong(code), FT_UInt(i + 1));
     }
     if (agrees) return map;
     map.clear();
