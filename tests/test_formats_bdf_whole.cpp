@@ -118,14 +118,16 @@ std::string bdf_glyph(long code, const char* eol = "\n", const char* bbx = "BBX 
 
 TEST(FormatsBdfWhole, ExactlyAPlanesWorthOfGlyphsAndCodesBeyondTheBmpRead) {
   TempDir dir;
-  // 65,536 glyphs: FreeType counts one of its own beside them.
+  // 65,536 glyphs: FreeType counts one of its own beside them. Two share a
+  // code, which FreeType's 16-bit charmap must not turn into a lost glyph.
   std::string text = bdf_head(65536);
   text.reserve(65536 * 90);
-  for (long c = 0; c < 65536; c++) text += bdf_glyph(c < 65530 ? c : 0x1F600 + c);
+  for (long c = 0; c < 65536; c++) text += bdf_glyph(c == 100 ? 99 : c < 65530 ? c : 0x1F600 + c);
   text += "ENDFONT\n";
   write_text(dir / "plane.bdf", text);
   const FONT f = read_whole(dir / "plane.bdf");
   EXPECT_EQ(f.glyphs.size(), 65536u);
+  EXPECT_EQ(f.codes.size(), 65535u);
   ASSERT_NE(FONT_GLYPH(f, 0x1F600 + 65535), nullptr);
   EXPECT_EQ(FONT_GLYPH(f, 0x1F600 + 65535)->name, "g" + std::to_string(0x1F600 + 65535));
   // A PCF holds the codes up to U+FFFF and says what it left.
@@ -133,7 +135,7 @@ TEST(FormatsBdfWhole, ExactlyAPlanesWorthOfGlyphsAndCodesBeyondTheBmpRead) {
   write_whole(dir / "plane.pcf", f, &notes);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0], "pcf: 6 codes above U+FFFF left out (PCF codes are two bytes)");
-  EXPECT_EQ(read_whole(dir / "plane.pcf").glyphs.size(), 65530u);
+  EXPECT_EQ(read_whole(dir / "plane.pcf").codes.size(), 65529u);
 }
 
 TEST(FormatsBdfWhole, EveryLineEndingIsCountedBeforeFreeTypeAllocates) {
