@@ -122,6 +122,8 @@ struct BdfScan {
   std::vector<std::string> properties;  // names in the file's order
   std::vector<std::string> comments;
   std::vector<BdfGlyphInfo> info;       // the encoded glyphs, sorted by encoding
+  std::string font_name;                // the FONT line (an XLFD name, mostly)
+  long size[3] = {0, 0, 0};             // the SIZE line: points, x and y resolution
 };
 
 bool keyword(std::string_view line, std::string_view word) {
@@ -173,7 +175,7 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
     // Only lines of these first letters say anything here (bitmap rows are skipped fast).
-    if (line.empty() || (!in_properties && line[0] != 'S' && line[0] != 'B' && line[0] != 'C' && line[0] != 'E'))
+    if (line.empty() || (!in_properties && line[0] != 'S' && line[0] != 'B' && line[0] != 'C' && line[0] != 'E' && line[0] != 'F'))
       continue;
     // Counted in every state, so no line FreeType may take as a glyph escapes.
     if (keyword(line, "STARTCHAR")) scan->glyphs++;
@@ -195,6 +197,10 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
         scan->properties.emplace_back(line.substr(0, std::min(line.find_first_of(" \t"), size_t(255))));
     } else if (keyword(line, "STARTPROPERTIES")) {
       in_properties = true;
+    } else if (!in_glyph && scan->font_name.empty() && keyword(line, "FONT")) {
+      scan->font_name = XLFD_CUT(rest_of(line, 4), 255);
+    } else if (!in_glyph && keyword(line, "SIZE")) {
+      numbers(line.substr(4), scan->size, 3);
     } else if (keyword(line, "STARTCHAR")) {
       in_glyph = true;
       glyph = {-1, -1, std::string(XLFD_CUT(rest_of(line, 9), 255))};
@@ -507,6 +513,36 @@ const char* weight_name(int weight_class) {
   return "Black";
 }
 
+// What a BDF's FONT and SIZE lines say that its properties do not: the XLFD
+// name's fields (a BDF made by hand often has no properties but the line).
+void bdf_lines(const BdfScan& scan, FONT* font) {
+  std::vector<std::string> f;
+  if (scan.font_name.starts_with("-")) {
+    std::string_view rest = std::string_view(scan.font_name).substr(1);
+    for (size_t dash; (dash = rest.find('-')) != std::string_view::npos; rest.remove_prefix(dash + 1))
+      f.emplace_back(rest.substr(0, dash));
+    f.emplace_back(rest);
+  }
+  long n = 0;
+  auto number = [&](size_t i, int* field) {
+    if (*field <= 0 && i < f.size() && XLFD_WHOLE_NUMBER(f[i], &n) && n > 0 && n < (1L << 30)) *field = int(n);
+  };
+  if (f.size() == 14) {
+    for (auto [i, field] : {std::pair{0, &font->foundry}, {1, &font->family}, {2, &font->weight}, {3, &font->slant},
+                            {4, &font->setwidth}, {5, &font->add_style}, {10, &font->spacing},
+                            {12, &font->registry}, {13, &font->encoding}})
+      if (field->empty()) *field = f[size_t(i)];
+    number(6, &font->pixel_size);
+    number(7, &font->point_size);
+    if (!FONT_PROPERTY(*font, "AVERAGE_WIDTH") && XLFD_WHOLE_NUMBER(f[11], &n)) font->properties.emplace_back("AVERAGE_WIDTH", f[11]);
+    number(8, &font->res_x);
+    number(9, &font->res_y);
+  }
+  if (font->point_size <= 0 && scan.size[0] > 0 && scan.size[0] < (1L << 26)) font->point_size = int(scan.size[0] * 10);
+  if (font->res_x <= 0 && scan.size[1] > 0 && scan.size[1] < (1L << 30)) font->res_x = int(scan.size[1]);
+  if (font->res_y <= 0 && scan.size[2] > 0 && scan.size[2] < (1L << 30)) font->res_y = int(scan.size[2]);
+}
+
 // The properties of a BDF or PCF face: the named ones into the font's fields,
 // every other into its properties, in the file's order.
 void bdf_properties(FT_Face face, const std::vector<std::string>& names, FONT* font) {
@@ -679,6 +715,7 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   if (k == Kind::BDF || k == Kind::PCF) {
     if (k == Kind::PCF) pcf = pcf_extras(bytes);
     bdf_properties(f, k == Kind::BDF ? scan.properties : pcf.properties, font);
+    if (k == Kind::BDF) bdf_lines(scan, font);
     if (font->family.empty() && f->family_name) font->family = f->family_name;
     if (k == Kind::PCF && font->default_char < 0) font->default_char = pcf.default_char;
     if (font->pixel_size <= 0) font->pixel_size = font->ascent + font->descent;

@@ -83,6 +83,48 @@ TEST(FormatsBdfWhole, TheSourcesFactsComeThroughUnchanged) {
   EXPECT_STREQ(p.u.atom, "I");
 }
 
+TEST(FormatsBdfWhole, AHandMadeBdfGivesItsFontLineAndEverythingElse) {
+  // Lines ended by CR, the facts in the FONT line only, a KOI8 charset, a glyph
+  // with no code and one beyond the BMP.
+  const FONT f = read_whole(source_path("fuzz/corpus/formats_bdf_whole/cr_koi8.bdf"));
+  EXPECT_EQ(f.foundry, "Misc");
+  EXPECT_EQ(f.family, "Seed");
+  EXPECT_EQ(f.weight, "Bold");
+  EXPECT_EQ(f.slant, "I");
+  EXPECT_EQ(f.pixel_size, 8);
+  EXPECT_EQ(f.res_x, 75);
+  EXPECT_EQ(f.registry, "KOI8");
+  EXPECT_EQ(f.encoding, "R");
+  EXPECT_FALSE(f.unicode);
+  EXPECT_EQ(f.default_char, 193);
+  EXPECT_EQ(f.ascent, 7);
+  EXPECT_EQ(f.descent, 2);
+  ASSERT_EQ(f.comments.size(), 1u);
+  EXPECT_EQ(f.comments[0], "made by hand");
+  ASSERT_NE(FONT_PROPERTY(f, "MY_NOTE"), nullptr);
+  EXPECT_EQ(*FONT_PROPERTY(f, "MY_NOTE"), "say \"\"hi\"\"");  // as FreeType hands it, doubled
+  EXPECT_EQ(*FONT_PROPERTY(f, "AVERAGE_WIDTH"), "50");
+  ASSERT_EQ(f.notes.size(), 1u);
+  EXPECT_EQ(f.notes[0], "1 glyphs with no code (ENCODING -1) left out");
+  const GLYPH* a = FONT_GLYPH(f, 193);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->name, "a");
+  EXPECT_EQ(a->swidth, 625);
+  EXPECT_EQ(a->x_off, -1);
+  EXPECT_EQ(a->y_off, -2);
+  ASSERT_NE(FONT_GLYPH(f, 65536), nullptr);
+  EXPECT_EQ(FONT_GLYPH(f, 65536)->name, "long name with spaces");
+  TempDir dir;
+  write_whole(dir / "seed.bdf", f);
+  FONT back = read_whole(dir / "seed.bdf");
+  EXPECT_EQ(FONT_GLYPH(back, 65536)->name, "long_name_with_spaces");  // one word, as X11's tools read it
+  FONT want = f;
+  want.glyphs[want.codes.back().glyph].name = "long_name_with_spaces";
+  want.setwidth = "Normal";
+  want.notes.clear();
+  expect_same_font(want, back, "seed.bdf");
+}
+
 // FontForge is heavy: one run opens a BDF and a PCF of ours.
 TEST(FormatsBdfWhole, FontForgeOpensOurBdfAndPcf) {
   const fs::path cour = DPI75 / "courB10.pcf.gz";
