@@ -746,7 +746,10 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   std::vector<bool> failed(loaded.size(), false);
   uint64_t bitmap_bytes = 0;
   const bool names = FT_HAS_GLYPH_NAMES(f);
-  for (const auto& [code, gi] : code_map(f, k, scan)) {
+  const std::vector<std::pair<FT_ULong, FT_UInt>> map = code_map(f, k, scan);
+  font->glyphs.reserve(std::min(map.size(), loaded.size()));
+  font->codes.reserve(map.size());
+  for (const auto& [code, gi] : map) {
     if (gi >= loaded.size() || code > 0xFFFFFFFFul || failed[gi]) continue;
     if (loaded[gi] < 0) {
       bool blank = false;
