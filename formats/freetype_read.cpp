@@ -659,6 +659,102 @@ std::vector<std::pair<FT_ULong, FT_UInt>> code_map(FT_Face f, Kind k, const BdfS
   return map;
 }
 
+// The font-wide facts of the face: a BDF's or PCF's properties (and a BDF's
+// own lines), a Windows font's header, an sfnt's names and OS/2 table.
+void font_facts(FT_Face f, Kind k, std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, long faces,
+                BdfScan& scan, const PcfExtras& pcf, FONT* font) {
+  if (k == Kind::BDF || k == Kind::PCF) {
+    bdf_properties(f, k == Kind::BDF ? scan.properties : pcf.properties, font);
+    if (k == Kind::BDF) bdf_lines(scan, font);
+    if (font->family.empty() && f->family_name) font->family = f->family_name;
+    if (k == Kind::PCF && font->default_char < 0) font->default_char = pcf.default_char;
+    if (font->pixel_size <= 0) font->pixel_size = font->ascent + font->descent;
+    font->comments = std::move(scan.comments);
+    const std::string_view reg = font->registry;
+    font->unicode = reg.empty() || equal_ignoring_case(reg, "ISO10646") ||
+                    (equal_ignoring_case(reg, "ISO8859") && font->encoding == "1");
+  } else if (k == Kind::WINFNT) {
+    winfnt_facts(f, font);
+    font->unicode = f->charmap && f->charmap->encoding == FT_ENCODING_UNICODE;
+  } else {
+    sfnt_facts(f, options.size_px, font);
+    font->unicode = f->charmap && f->charmap->encoding == FT_ENCODING_UNICODE;
+  }
+  if (faces > 1 && options.size_px <= 0) {
+    std::vector<FONT_FACE> all;
+    std::string heights, unused;
+    if (FONT_FACES(bytes, &all, &unused) == 0)
+      for (const FONT_FACE& face_info : all) heights += (heights.empty() ? "" : ", ") + std::to_string(face_info.height_px);
+    font->notes.push_back("the file holds " + std::to_string(faces) + " faces (" + heights +
+                          " pixels high); the first is read, --size picks another");
+  }
+  if (k == Kind::BDF && scan.unencoded)
+    font->notes.push_back(std::to_string(scan.unencoded) + " glyphs with no code (ENCODING -1) left out");
+}
+
+// A glyph's name and SWIDTH where the format has them: a BDF's from its text,
+// a PCF's from its tables, an sfnt's from FreeType (SWIDTH from the unhinted advance).
+void name_glyph(FT_Face f, Kind k, FT_UInt gi, uint32_t code, const BdfScan& scan, const PcfExtras& pcf, int size_px,
+                GLYPH* g) {
+  if (k == Kind::BDF) {
+    if (const BdfGlyphInfo* info = bdf_info(scan, code)) {
+      g->name = info->name;
+      g->swidth = info->swidth;
+    }
+  } else if (k == Kind::PCF) {
+    const size_t at = gi - 1;  // the driver's glyph 0 is its own
+    if (at < pcf.names.size()) g->name = pcf.names[at];
+    if (at < pcf.swidths.size()) g->swidth = pcf.swidths[at];
+  } else if (k == Kind::SFNT) {
+    char name[256] = {};
+    if (FT_HAS_GLYPH_NAMES(f) && FT_Get_Glyph_Name(f, gi, name, sizeof name) == 0) g->name = name;
+    if (size_px > 0)
+      g->swidth = int(std::clamp<FT_Fixed>((f->glyph->linearHoriAdvance * 1000 / size_px + 32768) >> 16, 0, 1 << 30));
+  }
+}
+
+// Every glyph a code reaches, read once however many codes reach it. 0, or -1
+// with the reason (none at all, or more bitmap than a font may take).
+int read_glyphs(FT_Face f, Kind k, const FORMAT_OPTIONS& options, const BdfScan& scan, const PcfExtras& pcf,
+                FONT* font, std::string* error) {
+  std::vector<int32_t> loaded(size_t(std::max<long>(f->num_glyphs, 0)), -1);
+  std::vector<bool> failed(loaded.size(), false);
+  uint64_t bitmap_bytes = 0;
+  const std::vector<std::pair<FT_ULong, FT_UInt>> map = code_map(f, k, scan);
+  font->glyphs.reserve(std::min(map.size(), loaded.size()));
+  font->codes.reserve(map.size());
+  for (const auto& [code, gi] : map) {
+    if (gi >= loaded.size() || code > 0xFFFFFFFFul || failed[gi]) continue;
+    if (loaded[gi] < 0) {
+      bool blank = false;
+      GLYPH g;
+      if (load_glyph(f, gi, uint32_t(code), &font->notes, &blank)) {
+        g = glyph_of(f->glyph, uint32_t(code), &font->notes);
+      } else if (blank) {
+        FT_Fixed advance = 0;
+        if (FT_Get_Advance(f, gi, FT_LOAD_DEFAULT, &advance) == 0)
+          g.advance = int(std::clamp<FT_Fixed>((advance + 32768) >> 16, -32768, 32767));
+      } else {
+        failed[gi] = true;
+        continue;
+      }
+      bitmap_bytes += g.rows.size() + sizeof(GLYPH);
+      if (bitmap_bytes > MAX_BITMAP_BYTES) {
+        *error = "its glyphs take more than " + std::to_string(MAX_BITMAP_BYTES >> 20) + " MiB of bitmaps";
+        return -1;
+      }
+      name_glyph(f, k, gi, uint32_t(code), scan, pcf, options.size_px, &g);
+      loaded[gi] = int32_t(FONT_ADD_UNMAPPED(font, std::move(g)));
+    }
+    font->codes.push_back({uint32_t(code), uint32_t(loaded[gi])});
+  }
+  if (font->glyphs.empty()) {
+    *error = "it holds no glyph";
+    return -1;
+  }
+  return 0;
+}
+
 int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error,
               Kind k) {
   if (bytes.empty()) {
@@ -712,88 +808,9 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   font->ascent = int(ascent);
   font->descent = int(descent);
   PcfExtras pcf;
-  if (k == Kind::BDF || k == Kind::PCF) {
-    if (k == Kind::PCF) pcf = pcf_extras(bytes);
-    bdf_properties(f, k == Kind::BDF ? scan.properties : pcf.properties, font);
-    if (k == Kind::BDF) bdf_lines(scan, font);
-    if (font->family.empty() && f->family_name) font->family = f->family_name;
-    if (k == Kind::PCF && font->default_char < 0) font->default_char = pcf.default_char;
-    if (font->pixel_size <= 0) font->pixel_size = font->ascent + font->descent;
-    font->comments = std::move(scan.comments);
-    const std::string_view reg = font->registry;
-    font->unicode = reg.empty() || equal_ignoring_case(reg, "ISO10646") ||
-                    (equal_ignoring_case(reg, "ISO8859") && font->encoding == "1");
-  } else if (k == Kind::WINFNT) {
-    winfnt_facts(f, font);
-    font->unicode = f->charmap && f->charmap->encoding == FT_ENCODING_UNICODE;
-  } else {
-    sfnt_facts(f, options.size_px, font);
-    font->unicode = f->charmap && f->charmap->encoding == FT_ENCODING_UNICODE;
-  }
-  if (faces > 1 && options.size_px <= 0) {
-    std::vector<FONT_FACE> all;
-    std::string heights, unused;
-    if (FONT_FACES(bytes, &all, &unused) == 0)
-      for (const FONT_FACE& face_info : all) heights += (heights.empty() ? "" : ", ") + std::to_string(face_info.height_px);
-    font->notes.push_back("the file holds " + std::to_string(faces) + " faces (" + heights +
-                          " pixels high); the first is read, --size picks another");
-  }
-  if (k == Kind::BDF && scan.unencoded)
-    font->notes.push_back(std::to_string(scan.unencoded) + " glyphs with no code (ENCODING -1) left out");
-
-  // Every code the charmap reaches; a glyph reached by several codes is read once.
-  std::vector<int32_t> loaded(size_t(std::max<long>(f->num_glyphs, 0)), -1);
-  std::vector<bool> failed(loaded.size(), false);
-  uint64_t bitmap_bytes = 0;
-  const bool names = FT_HAS_GLYPH_NAMES(f);
-  const std::vector<std::pair<FT_ULong, FT_UInt>> map = code_map(f, k, scan);
-  font->glyphs.reserve(std::min(map.size(), loaded.size()));
-  font->codes.reserve(map.size());
-  for (const auto& [code, gi] : map) {
-    if (gi >= loaded.size() || code > 0xFFFFFFFFul || failed[gi]) continue;
-    if (loaded[gi] < 0) {
-      bool blank = false;
-      GLYPH g;
-      if (load_glyph(f, gi, uint32_t(code), &font->notes, &blank)) {
-        g = glyph_of(f->glyph, uint32_t(code), &font->notes);
-      } else if (blank) {
-        FT_Fixed advance = 0;
-        if (FT_Get_Advance(f, gi, FT_LOAD_DEFAULT, &advance) == 0)
-          g.advance = int(std::clamp<FT_Fixed>((advance + 32768) >> 16, -32768, 32767));
-      } else {
-        failed[gi] = true;
-        continue;
-      }
-      bitmap_bytes += g.rows.size() + sizeof(GLYPH);
-      if (bitmap_bytes > MAX_BITMAP_BYTES) {
-        *error = "its glyphs take more than " + std::to_string(MAX_BITMAP_BYTES >> 20) + " MiB of bitmaps";
-        return -1;
-      }
-      if (k == Kind::BDF) {
-        if (const BdfGlyphInfo* info = bdf_info(scan, uint32_t(code))) {
-          g.name = info->name;
-          g.swidth = info->swidth;
-        }
-      } else if (k == Kind::PCF) {
-        const size_t at = gi - 1;  // the driver's glyph 0 is its own
-        if (at < pcf.names.size()) g.name = pcf.names[at];
-        if (at < pcf.swidths.size()) g.swidth = pcf.swidths[at];
-      } else if (k == Kind::SFNT) {
-        char name[256] = {};
-        if (names && FT_Get_Glyph_Name(f, gi, name, sizeof name) == 0) g.name = name;
-        if (options.size_px > 0)
-          g.swidth = int(std::clamp<FT_Fixed>((f->glyph->linearHoriAdvance * 1000 / options.size_px + 32768) >> 16,
-                                              0, 1 << 30));
-      }
-      loaded[gi] = int32_t(FONT_ADD_UNMAPPED(font, std::move(g)));
-    }
-    font->codes.push_back({uint32_t(code), uint32_t(loaded[gi])});
-  }
-  if (font->glyphs.empty()) {
-    *error = "it holds no glyph";
-    return -1;
-  }
-  return 0;
+  if (k == Kind::PCF) pcf = pcf_extras(bytes);
+  font_facts(f, k, bytes, options, faces, scan, pcf, font);
+  return read_glyphs(f, k, options, scan, pcf, font, error);
 }
 
 bool starts_with(std::span<const unsigned char> bytes, std::string_view magic) {
