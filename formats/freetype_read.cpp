@@ -694,8 +694,9 @@ void font_facts(FT_Face f, Kind k, std::span<const unsigned char> bytes, const F
 
 // A glyph's name and SWIDTH where the format has them: a BDF's from its text,
 // a PCF's from its tables, an sfnt's from FreeType (SWIDTH from the unhinted advance).
+// in_slot: whether the glyph is the one FreeType's slot holds.
 void name_glyph(FT_Face f, Kind k, FT_UInt gi, uint32_t code, const BdfScan& scan, const PcfExtras& pcf, int size_px,
-                GLYPH* g) {
+                bool in_slot, GLYPH* g) {
   if (k == Kind::BDF) {
     if (const BdfGlyphInfo* info = bdf_info(scan, code)) {
       g->name = info->name;
@@ -708,7 +709,7 @@ void name_glyph(FT_Face f, Kind k, FT_UInt gi, uint32_t code, const BdfScan& sca
   } else if (k == Kind::SFNT) {
     char name[256] = {};
     if (FT_HAS_GLYPH_NAMES(f) && FT_Get_Glyph_Name(f, gi, name, sizeof name) == 0) g->name = name;
-    if (size_px > 0)
+    if (size_px > 0 && in_slot)
       g->swidth = int(std::clamp<FT_Fixed>((f->glyph->linearHoriAdvance * 1000 / size_px + 32768) >> 16, 0, 1 << 30));
   }
 }
@@ -743,7 +744,7 @@ int read_glyphs(FT_Face f, Kind k, const FORMAT_OPTIONS& options, const BdfScan&
         *error = "its glyphs take more than " + std::to_string(MAX_BITMAP_BYTES >> 20) + " MiB of bitmaps";
         return -1;
       }
-      name_glyph(f, k, gi, uint32_t(code), scan, pcf, options.size_px, &g);
+      name_glyph(f, k, gi, uint32_t(code), scan, pcf, options.size_px, !blank, &g);
       loaded[gi] = int32_t(FONT_ADD_UNMAPPED(font, std::move(g)));
     }
     font->codes.push_back({uint32_t(code), uint32_t(loaded[gi])});
