@@ -445,8 +445,11 @@ GLYPH glyph_of(FT_GlyphSlot slot, uint32_t code, std::vector<std::string>* notes
   const int rows = int(b.rows), cols = int(b.width);
   GLYPH g = GLYPH_BLANK(std::min(cols, GLYPH_MAX_SIZE), std::min(rows, GLYPH_MAX_SIZE));
   g.advance = int(std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, -32768, 32767));
-  g.x_off = slot->bitmap_left;
-  g.y_off = slot->bitmap_top - g.height;
+  // Held to what a BDF offset reads back as through FreeType (and a PCF metric holds).
+  g.x_off = std::clamp(slot->bitmap_left, -32767, 32767);
+  g.y_off = std::clamp(slot->bitmap_top - g.height, -32767, 32767);
+  if (g.x_off != slot->bitmap_left || g.y_off != slot->bitmap_top - g.height)
+    notes->push_back(describe(code) + ": its offset from the origin is held to 32,767 pixels");
   if (cols > g.width || rows > g.height)
     notes->push_back(describe(code) + ": its bitmap of " + std::to_string(cols) + " by " + std::to_string(rows) +
                      " pixels is cut to " + std::to_string(g.width) + " by " + std::to_string(g.height) +
