@@ -230,8 +230,10 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
              std::to_string(MAX_BITMAP_BYTES >> 20);
     return false;
   }
-  std::stable_sort(scan->info.begin(), scan->info.end(),
-                   [](const BdfGlyphInfo& a, const BdfGlyphInfo& b) { return a.encoding < b.encoding; });
+  // Most files are in code order already.
+  const auto by_code = [](const BdfGlyphInfo& a, const BdfGlyphInfo& b) { return a.encoding < b.encoding; };
+  if (!std::is_sorted(scan->info.begin(), scan->info.end(), by_code))
+    std::stable_sort(scan->info.begin(), scan->info.end(), by_code);
   return true;
 }
 
@@ -701,7 +703,11 @@ void font_facts(FT_Face f, Kind k, std::span<const unsigned char> bytes, const F
 void name_glyph(FT_Face f, Kind k, FT_UInt gi, uint32_t code, const BdfScan& scan, const PcfExtras& pcf, int size_px,
                 bool in_slot, GLYPH* g) {
   if (k == Kind::BDF) {
-    if (const BdfGlyphInfo* info = bdf_info(scan, code)) {
+    // Glyph i is mostly the scan's i-th; else the scan is searched by code.
+    const BdfGlyphInfo* info = gi >= 1 && gi <= scan.info.size() && scan.info[gi - 1].encoding == long(code)
+                                   ? &scan.info[gi - 1]
+                                   : bdf_info(scan, code);
+    if (info) {
       g->name = info->name;
       g->swidth = info->swidth;
     }
