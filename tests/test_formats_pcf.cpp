@@ -111,4 +111,20 @@ TEST(FormatsPcf, CodesBeyondTheBmpAndGlyphsWithoutCodesAreSaid) {
   EXPECT_EQ(error, "the font has no glyph at a code up to U+FFFF, which is all a PCF holds");
 }
 
+TEST(FormatsPcf, APcfWhoseCodesReachNoGlyphIsRefused) {
+  TempDir dir;
+  write_whole(dir / "f.pcf", read_whole(source_path("fuzz/corpus/formats_freetype/4x6.bdf")));
+  std::vector<uint8_t> b = read_file(dir / "f.pcf");
+  for (uint32_t i = 0; i < le32(b, 4); i++) {
+    const size_t e = 8 + 16 * size_t(i);
+    if (le32(b, e) != 32) continue;  // the encodings: every cell made 0xFFFF, no glyph
+    std::fill(b.begin() + le32(b, e + 12) + 14, b.begin() + le32(b, e + 12) + le32(b, e + 8), 0xFF);
+  }
+  write_file(dir / "none.pcf", b);
+  FONT f;
+  std::string error;
+  EXPECT_EQ(FONT_READ((dir / "none.pcf").c_str(), nullptr, FORMAT_OPTIONS{}, &f, nullptr, &error), -1);
+  EXPECT_EQ(error, (dir / "none.pcf").string() + ": it holds no glyph");
+}
+
 }  // namespace
