@@ -1,7 +1,11 @@
 // make_icon: the desktop icon, drawn from the program's own art: the capital A
 // of the user-interface font (assets/clasic08.txt) as the editor shows a
-// character, green dots on the grey grid inside a bevelled window frame.
+// character, green dots on the grey grid inside a bevelled window frame
+// (ICON_PICTURE, which draws the window's icon too).
 //   make_icon FONT_TEXT SIZE OUT.png
+//   make_icon FONT_TEXT --ink OUT.h     the glyph's ink, for the window's icon
+#include "screen/icon.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -14,18 +18,6 @@
 #include <vector>
 
 namespace {
-
-using Rgb = std::array<uint8_t, 3>;
-
-// The editor's colours (standard colour table levels 0..63, shown as (L x 255 + 31) / 63).
-constexpr Rgb level(int r, int g, int b) {
-  return {uint8_t((r * 255 + 31) / 63), uint8_t((g * 255 + 31) / 63), uint8_t((b * 255 + 31) / 63)};
-}
-constexpr Rgb SET_DOT = level(0, 42, 0);       // colour 2: a set pixel of the edited character
-constexpr Rgb DARK_BEVEL = level(0, 42, 42);   // colour 3
-constexpr Rgb GRID_LINE = level(42, 42, 42);   // colour 7
-constexpr Rgb INTERIOR = level(21, 21, 21);    // colour 8: clear pixels and window interiors
-constexpr Rgb LIGHT_BEVEL = level(21, 63, 63); // colour 11
 
 // The rows of character `code` in the font text: '#' ink, '.' blank.
 std::vector<std::string> glyph_rows(const char* path, int code) {
@@ -46,20 +38,6 @@ std::vector<std::string> glyph_rows(const char* path, int code) {
   return rows;
 }
 
-struct Picture {
-  int size;
-  std::vector<uint8_t> rgb;
-  explicit Picture(int n) : size(n), rgb(size_t(n) * size_t(n) * 3) {}
-  void fill(int x0, int y0, int w, int h, const Rgb& c) {
-    for (int y = y0; y < y0 + h; y++)
-      for (int x = x0; x < x0 + w; x++) {
-        if (x < 0 || y < 0 || x >= size || y >= size) continue;
-        uint8_t* p = &rgb[(size_t(y) * size_t(size) + size_t(x)) * 3];
-        p[0] = c[0], p[1] = c[1], p[2] = c[2];
-      }
-  }
-};
-
 // The ink of the glyph, cut to its inked rows and columns.
 std::vector<std::string> trimmed(const std::vector<std::string>& rows) {
   int top = int(rows.size()), bottom = -1, left = 1 << 20, right = -1;
@@ -78,50 +56,31 @@ std::vector<std::string> trimmed(const std::vector<std::string>& rows) {
   return out;
 }
 
-Picture draw(const std::vector<std::string>& ink, int n) {
-  Picture pic(n);
-  const int glyph_w = int(ink[0].size()), glyph_h = int(ink.size());
-  // A square grid with a blank cell around the glyph; large icons get a wider margin.
-  const int cells = std::max(glyph_w, glyph_h) + (n >= 48 ? 4 : 2);
-  const int frame = std::max(1, n / 32);
-  const int cell = (n - 2 * frame) / cells;
-  const int grid = cell * cells;
-  const int gx = (n - grid) / 2, gy = (n - grid) / 2;
-  // The window: light bevel on the top and left, dark on the bottom and right.
-  pic.fill(0, 0, n, n, DARK_BEVEL);
-  pic.fill(0, 0, n - frame, n - frame, LIGHT_BEVEL);
-  pic.fill(frame, frame, n - 2 * frame, n - 2 * frame, INTERIOR);
-  const bool lines = cell >= 5;  // grid lines only where a dot keeps most of its cell
-  const int ox = (cells - glyph_w) / 2, oy = (cells - glyph_h) / 2;
-  for (int j = 0; j < cells; j++)
-    for (int i = 0; i < cells; i++) {
-      const int x = gx + j * cell, y = gy + i * cell;
-      const int gj = j - ox, gi = i - oy;
-      const bool set = gi >= 0 && gi < glyph_h && gj >= 0 && gj < glyph_w && ink[size_t(gi)][size_t(gj)] == '#';
-      if (lines) {
-        pic.fill(x, y, cell, 1, GRID_LINE);
-        pic.fill(x, y, 1, cell, GRID_LINE);
-        if (set) pic.fill(x + 1, y + 1, cell - 1, cell - 1, SET_DOT);
-      } else if (set) {
-        pic.fill(x, y, cell, cell, SET_DOT);
-      }
-    }
-  if (lines) {  // the grid's closing lines on the right and at the bottom
-    pic.fill(gx, gy + grid, grid + 1, 1, GRID_LINE);
-    pic.fill(gx + grid, gy, 1, grid + 1, GRID_LINE);
+// The ink as a header for the window's icon: the rows as C strings.
+bool write_ink(const std::vector<std::string>& ink, const char* path) {
+  FILE* out = std::fopen(path, "w");
+  if (!out) return false;
+  std::fputs("// Made by make_icon from the user-interface font: the ink of the icon's glyph.\n#pragma once\n"
+             "inline constexpr const char* ICON_INK[] = {\n", out);
+  for (const std::string& row : ink) {
+    std::string dots;  // only '#' and '.' reach the header, whatever else the line held
+    for (const char c : row) dots += c == '#' ? '#' : '.';
+    std::fprintf(out, "    \"%s\",\n", dots.c_str());
   }
-  return pic;
+  std::fputs("};\n", out);
+  return std::fclose(out) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fputs("usage: make_icon FONT_TEXT SIZE OUT.png\n", stderr);
+    std::fputs("usage: make_icon FONT_TEXT SIZE OUT.png\n       make_icon FONT_TEXT --ink OUT.h\n", stderr);
     return 2;
   }
-  const int n = std::atoi(argv[2]);
-  if (n < 16 || n > 1024) {
+  const bool ink_only = std::string(argv[2]) == "--ink";
+  const int n = ink_only ? 0 : std::atoi(argv[2]);
+  if (!ink_only && (n < 16 || n > 1024)) {
     std::fprintf(stderr, "make_icon: size %s is not 16 to 1024\n", argv[2]);
     return 2;
   }
@@ -131,13 +90,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_icon: %s has no inked character 65\n", argv[1]);
     return 1;
   }
-  const Picture pic = draw(ink, n);
+  if (ink_only) {
+    if (write_ink(ink, argv[3])) return 0;
+    std::fprintf(stderr, "make_icon: cannot write %s\n", argv[3]);
+    return 1;
+  }
+  const std::vector<uint8_t> rgb = ICON_PICTURE(ink, n);
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
   img.width = png_uint_32(n);
   img.height = png_uint_32(n);
   img.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&img, argv[3], 0, pic.rgb.data(), 0, nullptr)) {
+  if (!png_image_write_to_file(&img, argv[3], 0, rgb.data(), 0, nullptr)) {
     std::fprintf(stderr, "make_icon: cannot write %s: %s\n", argv[3], img.message);
     return 1;
   }

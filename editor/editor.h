@@ -3,7 +3,9 @@
 #include "font/pxt.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <string>
 
 struct PIXEL {
   int16_t x;
@@ -17,6 +19,13 @@ constexpr int GRID_PITCH = 7;
 // bottom edge lines belong to the last column and row.
 constexpr int GRID_COLUMN(int x) { return x < GRID_LEFT ? 0 : std::min((x - GRID_LEFT) / GRID_PITCH, 63); }
 constexpr int GRID_ROW(int y) { return y < GRID_TOP ? 0 : std::min((y - GRID_TOP) / GRID_PITCH, 47); }
+
+// A character as the glyph tools take it: its cell (48 rows of 8 bytes, row 0
+// on top) and its box, width by height, at the bottom left of the cell.
+struct CHAR_CELL {
+  std::array<unsigned char, PXT_CELL_SIZE> cell;
+  uint8_t x_size, y_size;
+};
 
 // Editor state (the font-wide MAX_X, MAX_Y, TOP_LINE, EDIT_DROP live in font/pxt.h).
 extern char EDIT_CHAR;              // code of the character being edited, 32..127
@@ -128,6 +137,44 @@ void PASTE_CHAR(unsigned char* buffer);
 int  SAVE_NOW(unsigned char* buffer);
 void MARK_SAVED();                  // the output holds the font as it stands now
 void DO_KEY(unsigned char key, unsigned char* buffer);  // Ctrl+Z, Y, S, C, V; other keys do nothing
+// The character being edited, its edits on the grid folded back first.
+CHAR_CELL READ_CHAR(unsigned char* buffer);
+// Makes g the character being edited, shown at once, as one step to undo (none
+// when nothing changes).
+void WRITE_CHAR(unsigned char* buffer, const CHAR_CELL& g);
+// Words shown in brackets after the title's name ("" for none).
+void SET_TITLE_NOTE(const std::string& note);
+
+// pxt_cell: the glyph tools on a cell, and what a save leaves out
+int  CELL_BIT(const CHAR_CELL& g, int col, int row);          // 0 outside the cell
+void CELL_SET(CHAR_CELL& g, int col, int row, int val);
+bool CELL_SHIFT(CHAR_CELL& g, int dx, int dy);  // false, g as it was, when ink would leave the cell
+void CELL_CLEAR(CHAR_CELL& g);
+void CELL_MIRROR(CHAR_CELL& g);                 // left to right within its width
+void CELL_FLIP(CHAR_CELL& g);                   // upside down within its height
+void CELL_INVERT(CHAR_CELL& g);                 // within its box
+// The line a save to output gives on standard error when set pixels lie where
+// the file keeps none (above a character's height, or right of its width's
+// whole bytes): how many, per character; "" when there are none.
+std::string OUTSIDE_NOTE(const char* output, const unsigned char* buffer, int max_x, int max_y);
+
+// pxt_tool: the keys of the tools (F1, F2, F3, arrows, Del, Ctrl+X, R, U, N, Q)
+extern int STROKES_ON;  // F3: a drag also paints the cells between two readings
+extern int QUIT_FLAG;   // Ctrl+Q twice: the run ends without writing the font
+void TOOLS_INIT(const char* output);
+void DO_TOOL_KEY(unsigned char key, unsigned char aux, unsigned char* buffer);
+// Once a pass of the main loop, after its keys: pressed when it handled a left press.
+void TOOLS_PASS(int pressed);
+
+// pxt_strip: the preview strip below the grid (F2)
+extern int PREVIEW_ON;
+void PREVIEW_SET_TEXT(const char* text);     // printable ASCII of text is kept
+void PREVIEW_TOGGLE(unsigned char* buffer);
+// Draws the strip anew when it is on and the font as it would be saved changed.
+void PREVIEW_REFRESH();
+
+// pxt_keys: the help screen (F1); returns when a key or a click ends it
+void SHOW_KEYS(const char* output);
 
 // pxt_butt: buttons
 struct BUTTON {

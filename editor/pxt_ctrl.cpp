@@ -3,6 +3,7 @@
 #include "screen/px.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 void MOUSE_DOWN(int x, int y, unsigned char* buffer) {
   // Independent tests: a press on the grid's bottom line paints, then reaches the width ruler.
@@ -18,6 +19,26 @@ void MOUSE_DOWN(int x, int y, unsigned char* buffer) {
   }
 }
 
+namespace {
+
+// Paints the cells on the straight line from one reading to the next, the last
+// one left out (the drag paints it as it always does): a continuous stroke.
+void paint_between(int from_col, int from_row, int to_col, int to_row) {
+  const int dx = std::abs(to_col - from_col), dy = -std::abs(to_row - from_row);
+  const int sx = from_col < to_col ? 1 : -1, sy = from_row < to_row ? 1 : -1;
+  int err = dx + dy, col = from_col, row = from_row;
+  while (col != to_col || row != to_row) {
+    const PIXEL dot = GRID[row][col];
+    PX_RECT(dot.x, dot.x + 3, dot.y, dot.y + 3);
+    PX_POINT(56 + col, 60 + row);
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, col += sx;
+    if (e2 <= dx) err += dx, row += sy;
+  }
+}
+
+}  // namespace
+
 void DO_EDIT(int x, int y) {
   const int old_color = PX_GETCOLOR();
   int X_POS = GRID_COLUMN(x), Y_POS = GRID_ROW(y);
@@ -27,10 +48,15 @@ void DO_EDIT(int x, int y) {
   // The first cell decides for the whole drag: a set cell erases, a clear one paints.
   PX_SETCOLOR(PX_GETPIXEL(dot.x, dot.y) == 2 ? 8 : 2);
   int buttons = 0;
+  int last_x = X_POS, last_y = Y_POS;  // the cell painted at the last reading
   do {
     PX_MOUSEVIS(0);
+    if (STROKES_ON) paint_between(last_x, last_y, X_POS, Y_POS);
     PX_RECT(dot.x, dot.x + 3, dot.y, dot.y + 3);
     PX_POINT(56 + X_POS, 60 + Y_POS);
+    last_x = X_POS;
+    last_y = Y_POS;
+    PREVIEW_REFRESH();
     PX_MOUSEVIS(1);
     PX_WAITFOR(1);
     PX_MOUSEPOS(&x, &y, &buttons);

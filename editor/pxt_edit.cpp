@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,10 +41,17 @@ constexpr const char* USAGE_TEXT =
     "names are given, else to a.out in the current folder. Only the pixels inside\n"
     "each character's height, and its width rounded up to whole bytes, are saved.\n"
     "\n"
-    "Put -- before a name that starts with a dash; -h, --help and --version count\n"
-    "only alone, and any other word starting with a dash is refused (status 2).\n"
+    "Put -- before a name that starts with a dash. -h, --help and --version answer\n"
+    "wherever they stand before it, and nothing is read or written; any other\n"
+    "word starting with a dash is refused (status 2). With more than two names the\n"
+    "ones after the input are ignored, and standard error says so. An output that\n"
+    "cannot be written is named on standard error at start-up.\n"
     "The input may also be a BDF, PCF, PSF, .hex, yaff or other bitmap font that\n"
     "pxt reads (see pxt --help); what its import had to cut is listed first.\n"
+    "\n"
+    "Option:\n"
+    "  --preview TEXT   the sample text of the preview strip (F2); it may come\n"
+    "                   anywhere before --, and is not counted as a name\n"
     "\n"
     "Environment:\n"
     "  PXT_EDIT_PXR     the resource library to use (default: PXT_EDIT.PXR in the\n"
@@ -61,18 +69,38 @@ constexpr const char* USAGE_TEXT =
     "\n"
     "Keys:\n"
     "  a character      edit that character (codes 32 to 127)\n"
-    "  Ctrl+Z, Ctrl+Y   undo, redo: a paint drag, a marker drag or a paste at a time\n"
+    "  Ctrl+Z, Ctrl+Y   undo, redo: a paint drag, a marker drag, a paste or a\n"
+    "                   transform at a time\n"
     "  Ctrl+S           write the font now and go on editing\n"
     "  Ctrl+C, Ctrl+V   copy the character (its cell, width and height), paste it\n"
     "                   over the character being edited\n"
+    "  Ctrl+X           cut: copy the character, then clear it\n"
+    "  Del              clear the character\n"
+    "  arrow keys       shift the character's ink one pixel (a shift that would\n"
+    "                   push ink off the 64 by 48 grid does nothing)\n"
+    "  Ctrl+R, Ctrl+U   mirror left to right within its width, turn upside down\n"
+    "                   within its height\n"
+    "  Ctrl+N           invert the character within its box\n"
+    "  F1               the help screen: the mouse, the keys, where the font goes\n"
+    "  F2               the preview strip below the grid on and off: the sample\n"
+    "                   text (--preview TEXT, default a pangram and the digits)\n"
+    "                   as the saved font draws it, edits on the grid included\n"
+    "  F3               continuous strokes on and off: a drag also paints the\n"
+    "                   cells between two pointer readings, so it leaves no gap\n"
     "  Esc              write the font and end\n"
+    "  Ctrl+Q twice     within two seconds: end without writing the font (the\n"
+    "                   output stays as it was; the title says so after the first)\n"
     "  Alt+Enter        full screen on and off\n"
+    "Every transform and the preview work on the character being edited, and each\n"
+    "transform is one step to undo. At every save, pixels that lie outside their\n"
+    "character's box, and so are not written, are counted on standard error.\n"
     "\n"
     "The window opens at the largest whole scale of 640 by 480 that fits the\n"
     "desktop; a resized window keeps whole-scale pixels, with a border around\n"
     "them. The window's title names the output, with a * while edits are not yet\n"
-    "written. Closing the window ends the run as the exit button does; so do\n"
-    "SIGINT, SIGTERM and SIGHUP. SIGQUIT, SIGUSR1 and SIGUSR2 first keep the font\n"
+    "written, and what is on in brackets (preview, continuous strokes). Closing\n"
+    "the window ends the run as the exit button does; so do SIGINT, SIGTERM and\n"
+    "SIGHUP. SIGQUIT, SIGUSR1 and SIGUSR2 first keep the font\n"
     "in OUTPUT.rescue, as do SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU and SIGPWR;\n"
     "SIGPIPE is ignored.\n";
 
@@ -83,17 +111,12 @@ struct CommandLine {
   const char* bad = nullptr;  // the unknown option
 };
 
-// -h, --help and --version count only as the sole argument (elsewhere they are
-// names, as they always were); any other word that starts with a dash before
-// "--" is an unknown option. "-" alone is a name.
+// Before "--", -h, --help and --version answer at once wherever they stand, the
+// first option met deciding, so "pxt_edit --help myfont.pxt" never writes over
+// myfont.pxt; any other word that starts with a dash is an unknown option. "-"
+// alone is a name.
 CommandLine read_command_line(int argc, char** argv) {
   CommandLine c;
-  if (argc == 2) {
-    const std::string_view only = argv[1];
-    if (only == "-h" || only == "--help") c.action = CommandLine::HELP;
-    if (only == "--version") c.action = CommandLine::VERSION;
-    if (c.action != CommandLine::RUN) return c;
-  }
   bool options_end = false;
   for (int i = 1; i < argc; i++) {
     const std::string_view word = argv[i];
@@ -101,15 +124,48 @@ CommandLine read_command_line(int argc, char** argv) {
       options_end = true;
       continue;
     }
-    const bool known = word == "-h" || word == "--help" || word == "--version";
-    if (!options_end && word.size() > 1 && word[0] == '-' && !known) {
+    if (options_end || word.size() < 2 || word[0] != '-') {
+      c.names.push_back(argv[i]);
+      continue;
+    }
+    if (word == "-h" || word == "--help") {
+      c.action = CommandLine::HELP;
+    } else if (word == "--version") {
+      c.action = CommandLine::VERSION;
+    } else {
       c.action = CommandLine::BAD_OPTION;
       c.bad = argv[i];
-      return c;
     }
-    c.names.push_back(argv[i]);
+    return c;
   }
   return c;
+}
+
+constexpr std::string_view PREVIEW_OPTION = "--preview";
+
+// Takes "--preview TEXT" (or "--preview=TEXT") out of the words before "--",
+// giving TEXT to the preview strip; argc counts what is left. A last --preview
+// without its text stays, for the command line to refuse unless an option
+// before it answers.
+void take_preview_option(int& argc, char** argv) {
+  constexpr std::string_view OPTION = PREVIEW_OPTION;
+  int kept = 1;
+  bool options_end = false;
+  for (int i = 1; i < argc; i++) {
+    const std::string_view word = argv[i];
+    if (word == "--") options_end = true;
+    if (!options_end && word == OPTION && i + 1 < argc) {
+      PREVIEW_SET_TEXT(argv[++i]);
+      continue;
+    }
+    if (!options_end && word.substr(0, OPTION.size() + 1) == "--preview=") {
+      PREVIEW_SET_TEXT(argv[i] + OPTION.size() + 1);
+      continue;
+    }
+    argv[kept++] = argv[i];
+  }
+  if (kept < argc) argv[kept] = nullptr;
+  argc = kept;
 }
 
 // Why the input gave no font: the system's reason when it did not open, else
@@ -119,6 +175,23 @@ const char* not_loaded_reason(const char* filename, int error) {
   struct stat st {};
   if (stat(filename, &st) == 0 && S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
   return "Not a regular file";
+}
+
+// With more than two names only the first is read and a.out is written, as
+// always; the user is told which names that passes over.
+void warn_ignored_names(const std::vector<char*>& names, const char* output) {
+  if (names.size() <= 2) return;
+  std::string ignored;
+  for (size_t i = 1; i < names.size(); i++) ignored += (i > 1 ? ", " : "") + std::string(names[i]);
+  std::fprintf(stderr, "pxt_edit: more than two names, so %s are ignored; the font will be written to %s\n",
+               ignored.c_str(), output);
+}
+
+// An output that cannot be written is found before the work, not after it: said
+// in the save's own words; the run goes on and ends as it always did.
+void warn_unwritable(const char* output) {
+  if (PXT_WRITE_PROBE(output) == PXT_WRITE_OK) return;
+  std::fprintf(stderr, "Unable to create output file\n%s: %s\n", output, PXT_WRITE_REASON());
 }
 
 // Folds the grid back into the cell of the character being edited, when it holds
@@ -133,6 +206,7 @@ void fold_back(unsigned char* buffer) {
 }  // namespace
 
 int MAIN(int argc, char** argv) {
+  take_preview_option(argc, argv);
   const CommandLine command = read_command_line(argc, argv);
   switch (command.action) {
     case CommandLine::HELP:
@@ -143,6 +217,10 @@ int MAIN(int argc, char** argv) {
       std::printf("pxt_edit %s\n", PXT_EDIT_VERSION);
       return 0;
     case CommandLine::BAD_OPTION:
+      if (command.bad == PREVIEW_OPTION) {
+        std::fprintf(stderr, "pxt_edit: --preview needs a TEXT\n%s", USAGE_LINES);
+        return 2;
+      }
       std::fprintf(stderr, "pxt_edit: unknown option %s (put -- before a file name that starts with a dash)\n%s",
                    command.bad, USAGE_LINES);
       return 2;
@@ -152,6 +230,8 @@ int MAIN(int argc, char** argv) {
   // The second name counts only when it is the last one.
   const char* name = names.size() == 2 ? names[1] : "a.out";
   RESCUE_OUTPUT = name;
+  warn_ignored_names(names, name);
+  warn_unwritable(name);
 
   // A font of another format is imported before the window opens, so what it
   // had to cut is listed where the user sees it; a PXT file goes on as always.
@@ -191,6 +271,7 @@ int MAIN(int argc, char** argv) {
   ARM_RESCUE_SIGNALS(name);
   MAX_STATUS();
   UNDO_INIT(name);
+  TOOLS_INIT(name);
 
   unsigned char key = 65, aux = 0;  // the first pass opens on A
   unsigned char old_char = 0;       // the last key the keyboard path handled
@@ -223,7 +304,8 @@ int MAIN(int argc, char** argv) {
 
     // However many presses came in this tick, the last one is handled once.
     PX_MOUSEBUT(1, &cnt, &x, &y);
-    if (cnt >= 1) {
+    const int pressed = cnt >= 1;
+    if (pressed) {
       UNDO_BEGIN(buffer);  // a press that changes the font is one step to undo
       MOUSE_DOWN(x, y, buffer);
       UNDO_END(buffer);
@@ -234,22 +316,34 @@ int MAIN(int argc, char** argv) {
     PX_INTKEY(&key, &aux);
     // The control keys act at once (the next pass leaves them alone), but not
     // in the pass that ends the run: that font is the one the exit asked for.
-    if (EXIT_FLAG != 1 && !PX_CLOSED()) DO_KEY(key, buffer);
+    if (EXIT_FLAG != 1 && !PX_CLOSED()) {
+      DO_KEY(key, buffer);
+      DO_TOOL_KEY(key, aux, buffer);
+    }
+    TOOLS_PASS(pressed);
+    PREVIEW_REFRESH();
+    if (QUIT_FLAG) break;  // Ctrl+Q twice: the output stays as it is
     // A closed window (or SIGINT, SIGTERM) ends the run as the exit button does.
     if (EXIT_FLAG == 1 || PX_CLOSED()) key = ESC;
     if (key == ESC) break;
   }
 
   PX_MOUSEVIS(0);
-  fold_back(buffer);
-  SAVE_PXT(name, buffer);
-  MARK_SAVED();
+  if (QUIT_FLAG == 0) {
+    fold_back(buffer);
+    std::fputs(OUTSIDE_NOTE(name, buffer, MAX_X, MAX_Y).c_str(), stderr);
+    SAVE_PXT(name, buffer);
+    MARK_SAVED();
+  }
   RESCUE_BUFFER = nullptr;
   std::free(buffer);
   std::free(SYSTEM_FONT);  // allocated by LOAD_FONT
   SYSTEM_FONT = nullptr;
   PX_SETMODE(OLD_MODE);
   PX_RESET();
-  std::printf("Wrote %s\n", name);
+  if (QUIT_FLAG == 0)
+    std::printf("Wrote %s\n", name);
+  else
+    std::printf("Ended without writing %s\n", name);
   return 0;
 }

@@ -39,6 +39,7 @@ uint64_t dropped = 0;          // steps let go from the front: dropped + done nu
 uint64_t saved_at = 0;         // the state whose font the output file holds
 const char* output = "a.out";  // MAIN's output name, as SAVE_PXT gets it
 std::string shown_title;
+std::string title_note;        // what the tools have on, shown after the name
 
 STEP pending{};                // the state UNDO_BEGIN found
 bool pending_open = false;
@@ -87,7 +88,8 @@ void fold_back(unsigned char* buffer) {
 void show_title() {
   std::string name = std::filesystem::path(output).filename().string();
   if (name.empty()) name = output;
-  const std::string title = name + (position() == saved_at ? " - PXT_EDIT" : " * - PXT_EDIT");
+  std::string title = name + (position() == saved_at ? " - PXT_EDIT" : " * - PXT_EDIT");
+  if (!title_note.empty()) title += " (" + title_note + ")";
   if (title == shown_title) return;
   shown_title = title;
   PX_SETTITLE(title.c_str());
@@ -139,6 +141,7 @@ void UNDO_INIT(const char* output_name) {
   have_copy = false;
   output = output_name ? output_name : "a.out";
   shown_title.clear();
+  title_note.clear();
   show_title();
 }
 
@@ -191,11 +194,31 @@ void COPY_CHAR(unsigned char* buffer) {
 
 void PASTE_CHAR(unsigned char* buffer) {
   if (!buffer || !have_copy || !in_font(edited())) return;
+  CHAR_CELL g{};
+  g.cell = copy_cell;
+  g.x_size = copy_x;
+  g.y_size = copy_y;
+  WRITE_CHAR(buffer, g);
+}
+
+CHAR_CELL READ_CHAR(unsigned char* buffer) {
+  CHAR_CELL g{};
+  if (!buffer || !in_font(edited())) return g;
+  fold_back(buffer);
+  const CHAR_STATE s = read_state(buffer, edited());
+  g.cell = s.cell;
+  g.x_size = s.x_size;
+  g.y_size = s.y_size;
+  return g;
+}
+
+void WRITE_CHAR(unsigned char* buffer, const CHAR_CELL& g) {
+  if (!buffer || !in_font(edited())) return;
   UNDO_BEGIN(buffer);
   CHAR_STATE s = pending.before;
-  s.cell = copy_cell;
-  s.x_size = copy_x;
-  s.y_size = copy_y;
+  s.cell = g.cell;
+  s.x_size = g.x_size;
+  s.y_size = g.y_size;
   apply(buffer, edited(), s);
   UNDO_END(buffer);
 }
@@ -203,6 +226,7 @@ void PASTE_CHAR(unsigned char* buffer) {
 int SAVE_NOW(unsigned char* buffer) {
   if (!buffer) return -1;
   fold_back(buffer);
+  std::fputs(OUTSIDE_NOTE(output, buffer, MAX_X, MAX_Y).c_str(), stderr);
   errno = 0;
   const char* problem = PXT_SAVE(output, buffer, nullptr);
   if (problem) {
@@ -216,6 +240,11 @@ int SAVE_NOW(unsigned char* buffer) {
   }
   MARK_SAVED();
   return 0;
+}
+
+void SET_TITLE_NOTE(const std::string& note) {
+  title_note = note;
+  show_title();
 }
 
 void MARK_SAVED() {

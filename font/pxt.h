@@ -49,6 +49,12 @@ const char* PXT_SAVE(const char* filename, const unsigned char* font_buffer, std
 // PXT_DEFINE: slot 1..32; 0 (nothing changed) when all slots are taken, or the
 // image is shorter than its header says, or a character's rows overrun its record.
 int  PXT_DEFINE(unsigned char* image, size_t length);
+// Makes image the current font as PXT_DEFINE would (it is checked and its rows
+// reversed in place; the caller keeps it) but in no slot, until PXT_POP_FONT
+// gives back the font that was current. 1, or 0 (nothing changed) when the
+// image is refused or another font is already pushed.
+int  PXT_PUSH_FONT(unsigned char* image, size_t length);
+void PXT_POP_FONT();
 void PXT_PRINT(const char* s, int n);
 int  PXT_WIDTH(const char* s, int n);
 int  PXT_HEIGHT(const char* s, int n);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,6 +231,30 @@ size_t read_font_file(int fd, const struct stat& st, unsigned char*& bytes) {
   return got;
 }
 
+// 36290 as "36,290".
+std::string grouped(size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); i++) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// The line after the loader's own message: which file it was and what it holds,
+// its size beside the size a PXT file of its header would have.
+std::string not_a_font(const char* filename, const unsigned char* bytes, size_t length) {
+  std::string s = std::string(filename) + ": not a font that pxt_edit reads (" + grouped(length) +
+                  (length == 1 ? " byte" : " bytes");
+  if (length < size_t(PXT_HEAD_SIZE))
+    s += "; a PXT font is at least " + grouped(PXT_HEAD_SIZE);
+  else if (const size_t want = file_size(read_head(bytes)); want != length)
+    s += "; a PXT font with this header would be " + grouped(want);
+  else
+    s += ", the size of a PXT font with this header";
+  return s + ")\n";
+}
+
 }  // namespace
 
 int LOAD_PXT(char* filename, unsigned char* font_buffer) {
@@ -248,7 +273,11 @@ int LOAD_PXT(char* filename, unsigned char* font_buffer) {
   const size_t got = read_font_file(fd, st, bytes);
   close(fd);
   if (bytes == nullptr) ERROR("Unable to malloc memory\n");
-  if (const char* problem = PXT_CHECK(bytes, got)) ERROR(problem);
+  if (const char* problem = PXT_CHECK(bytes, got)) {
+    static std::string text;
+    text = std::string(problem) + not_a_font(filename, bytes, got);
+    ERROR(text.c_str());
+  }
 
   PX_MOVE(176, 44);
   PX_SETCOLOR(2);

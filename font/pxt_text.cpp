@@ -48,20 +48,18 @@ void for_each_glyph(const unsigned char* s, int n, F&& f, void (*on_color)(int) 
   }
 }
 
-}  // namespace
-
-int PXT_DEFINE(unsigned char* image, size_t length) {
-  int slot = 0;
-  while (slot < SLOTS && FONT_SIZES[slot] != 0) slot++;
-  if (slot == SLOTS || image == nullptr || length < size_t(PXT_HEAD_SIZE)) return 0;
+// Checks an image as PXT_DEFINE does, reverses its rows in place and measures
+// its drop; false (the image untouched) when it would be drawn from outside itself.
+bool prepare(unsigned char* image, size_t length, int* size_out, int* drop_out) {
+  if (image == nullptr || length < size_t(PXT_HEAD_SIZE)) return false;
   const int size = image[0] * image[1];
   // Refused whole: an image shorter than its header says, or a character whose
   // rows do not fit in its record, would be drawn from outside the image.
-  if (size == 0 || length < PXT_HEAD_SIZE + size_t(PXT_CHARS) * size) return 0;
+  if (size == 0 || length < PXT_HEAD_SIZE + size_t(PXT_CHARS) * size) return false;
   const unsigned char* x_size = image + 2;
   const unsigned char* y_size = image + 2 + PXT_CHARS;
   for (int i = 0; i < PXT_CHARS; i++)
-    if (row_bytes(x_size[i]) * y_size[i] > size) return 0;
+    if (row_bytes(x_size[i]) * y_size[i] > size) return false;
 
   for (int i = 0; i < PXT_CHARS; i++) {
     const int r = row_bytes(x_size[i]);
@@ -76,8 +74,27 @@ int PXT_DEFINE(unsigned char* image, size_t length) {
   const unsigned char* a = image + PXT_HEAD_SIZE + size_t(33) * size;
   const int a_bytes = ra * y_size[33];
   const int z = int(std::find_if(a, a + a_bytes, [](unsigned char b) { return b != 0; }) - a);
-  const int drop = z < a_bytes ? z / ra : 0;
+  *size_out = size;
+  *drop_out = z < a_bytes ? z / ra : 0;
+  return true;
+}
 
+// The current font PXT_PUSH_FONT put aside, for PXT_POP_FONT.
+struct Current {
+  int num = 0;
+  unsigned char* addr = nullptr;
+  int size = 0, drop = 0;
+};
+Current pushed;
+bool have_pushed = false;
+
+}  // namespace
+
+int PXT_DEFINE(unsigned char* image, size_t length) {
+  int slot = 0;
+  while (slot < SLOTS && FONT_SIZES[slot] != 0) slot++;
+  int size = 0, drop = 0;
+  if (slot == SLOTS || !prepare(image, length, &size, &drop)) return 0;
   FONT_SIZES[slot] = uint16_t(size);
   FONT_TABLE[slot] = image + 2;
   FONT_DROPS[slot] = uint16_t(drop);
@@ -86,6 +103,28 @@ int PXT_DEFINE(unsigned char* image, size_t length) {
   FONT_SIZE = size;
   FONT_DROP = drop;
   return FONT_NUM;
+}
+
+int PXT_PUSH_FONT(unsigned char* image, size_t length) {
+  if (have_pushed) return 0;
+  int size = 0, drop = 0;
+  if (!prepare(image, length, &size, &drop)) return 0;
+  pushed = {FONT_NUM, FONT_ADDR, FONT_SIZE, FONT_DROP};
+  have_pushed = true;
+  FONT_NUM = SLOTS + 1;  // in no slot, but a font to print with
+  FONT_ADDR = image + 2;
+  FONT_SIZE = size;
+  FONT_DROP = drop;
+  return 1;
+}
+
+void PXT_POP_FONT() {
+  if (!have_pushed) return;
+  FONT_NUM = pushed.num;
+  FONT_ADDR = pushed.addr;
+  FONT_SIZE = pushed.size;
+  FONT_DROP = pushed.drop;
+  have_pushed = false;
 }
 
 int PXT_WIDTH(const char* s, int n) {
@@ -148,6 +187,7 @@ void PXT_JUSTIFY(int horizontal, int vertical) {
 }
 
 void PXT_RESET_FONTS() {
+  have_pushed = false;
   FONT_SIZES.fill(0);
   FONT_TABLE.fill(nullptr);
   FONT_DROPS.fill(0);

@@ -1,7 +1,8 @@
-// AngelCode BMFont, text form, for game engines: the .fnt description and one
-// PNG page (white ink on clear paper) laid out 16 glyphs by 6 in a grid.
+// AngelCode BMFont, text form, for game engines: the .fnt description and its
+// PNG pages (white ink on clear paper), every glyph in a grid of equal cells,
+// 16 a row, in code order, as many pages of at most 2048 by 2048 pixels as the
+// glyphs need.
 #include "formats/formats.h"
-#include "formats/glyph_fit.h"
 #include "formats/png_image.h"
 
 #include <algorithm>
@@ -11,8 +12,9 @@
 
 namespace {
 
-constexpr int PAGE_COLUMNS = 16, PAGE_ROWS = 6;
-constexpr int SPACING_PX = 1;  // clear pixels between glyphs, so filtering never bleeds
+constexpr int PAGE_COLUMNS = 16;
+constexpr int PAGE_MAX_SIDE = 2048;  // a page's width and height at most: the texture size engines take
+constexpr int SPACING_PX = 1;        // clear pixels between glyphs, so filtering never bleeds
 
 void line(std::string& out, const char* format, auto... args) {
   char text[512];
@@ -21,12 +23,15 @@ void line(std::string& out, const char* format, auto... args) {
   out += '\n';
 }
 
-// The page beside the .fnt: "font.fnt" gets "font_0.png".
-std::string page_path(const std::string& path) {
+// Page n beside the .fnt: "font.fnt" gets "font_0.png", "font_1.png" ...
+std::string page_path(const std::string& path, size_t n) {
   std::string stem = path;
   const size_t slash = stem.rfind('/'), dot = stem.rfind('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.resize(dot);
-  return stem + "_0.png";
+  stem += '_';
+  stem += std::to_string(n);
+  stem += ".png";
+  return stem;
 }
 
 std::string base_name(const std::string& path) {
@@ -41,47 +46,111 @@ std::string quotable(const std::string& s) {
   return out;
 }
 
+bool names(const std::string& s, const char* word) {
+  std::string lower;
+  for (char c : s) lower += char(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find(word) != std::string::npos;
+}
+
+// The columns of a glyph the page keeps: its bitmap up to its advance, and any
+// ink past that; a glyph without rows keeps its advance (a space's box).
+int kept_width(const GLYPH& g) {
+  const int to_advance = std::max(g.advance - g.x_off, 0);
+  if (g.height == 0) return std::min(to_advance, GLYPH_MAX_SIZE);
+  int last = 0;
+  for (int y = 0; y < g.height; y++)
+    for (int x = g.width - 1; x >= last; x--)
+      if (GLYPH_INK(g, x, y)) {
+        last = x + 1;
+        break;
+      }
+  return std::max(std::min(g.width, to_advance), last);
+}
+
 }  // namespace
 
-int BMFONT_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
                  std::vector<FORMAT_FILE>* files, std::string* error) {
+  // Each glyph once, in the order of its first code; its codes all point at it.
+  std::vector<long> slot(font.glyphs.size(), -1);
+  std::vector<uint32_t> placed;  // glyph indices, in page order
+  for (const FONT_CODE& c : font.codes)
+    if (c.glyph < font.glyphs.size() && slot[c.glyph] < 0) {
+      slot[c.glyph] = long(placed.size());
+      placed.push_back(c.glyph);
+    }
   int cell_w = 1, cell_h = 1;
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
-    cell_w = std::max(cell_w, GLYPH_INK_WIDTH(font, c));
-    cell_h = std::max(cell_h, FONT_HEIGHT(font, c));
+  for (uint32_t g : placed) {
+    cell_w = std::max(cell_w, kept_width(font.glyphs[g]));
+    cell_h = std::max(cell_h, font.glyphs[g].height);
   }
   cell_w += SPACING_PX;
   cell_h += SPACING_PX;
-  const int width = cell_w * PAGE_COLUMNS, height = cell_h * PAGE_ROWS;
-  std::vector<unsigned char> rgba(size_t(width) * size_t(height) * 4, 0);
-  const std::string page = page_path(path);
-  const std::string face = quotable(!options.name.empty() ? options.name : !font.name.empty() ? font.name : "PXT");
+  const int columns = std::min(PAGE_COLUMNS, PAGE_MAX_SIDE / cell_w);
+  const size_t per_page = size_t(columns) * size_t(PAGE_MAX_SIDE / cell_h);
+  const size_t pages = std::max<size_t>(1, (placed.size() + per_page - 1) / per_page);
+  const size_t rows = std::max<size_t>(1, (std::min(placed.size(), per_page) + size_t(columns) - 1) / size_t(columns));
+  const int width = cell_w * columns, height = cell_h * int(rows);
+
+  const int line_height = font.ascent + font.descent;
+  const int size = font.pixel_size > 0 ? font.pixel_size : line_height;  // the nominal size, not the line
+  const std::string face = quotable(!options.name.empty() ? options.name : !font.family.empty() ? font.family : "PXT");
+  const bool bold = names(font.weight, "bold"), italic = font.slant == "I" || font.slant == "O" ||
+                                                         names(font.slant, "italic") || names(font.slant, "oblique");
   std::string out;
   // The face is joined, not formatted: line()'s buffer would cut a long one.
   out += "info face=\"" + face + "\"";
-  line(out, " size=%d bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=0 aa=1 "
-            "padding=0,0,0,0 spacing=%d,%d outline=0", font.max_y, SPACING_PX, SPACING_PX);
-  line(out, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0 alphaChnl=0 redChnl=0 "
-            "greenChnl=0 blueChnl=0", font.max_y, font.max_y - font.drop, width, height);
-  out += "page id=0 file=\"" + quotable(base_name(page)) + "\"\n";
-  line(out, "chars count=%d", PXT_CHARS);
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
-    const int x0 = (c - FONT_FIRST) % PAGE_COLUMNS * cell_w, y0 = (c - FONT_FIRST) / PAGE_COLUMNS * cell_h;
-    const int w = GLYPH_INK_WIDTH(font, c), h = FONT_HEIGHT(font, c);
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++)
-        if (GLYPH_DRAWN(font, c, x, PXT_CELL_ROWS - h + y))
-          std::fill_n(rgba.begin() + long((size_t(y0 + y) * size_t(width) + size_t(x0 + x)) * 4), 4, 255);
-    // yoffset runs down from the line's top, max_y rows above the line bottom the glyph stands on.
-    line(out, "char id=%d x=%d y=%d width=%d height=%d xoffset=0 yoffset=%d xadvance=%d page=0 chnl=15", c, x0, y0,
-         w, h, font.max_y - h, FONT_WIDTH(font, c));
+  line(out, " size=%d bold=%d italic=%d charset=\"\" unicode=%d stretchH=100 smooth=0 aa=1 "
+            "padding=0,0,0,0 spacing=%d,%d outline=0", size, bold, italic, font.unicode ? 1 : 0, SPACING_PX, SPACING_PX);
+  line(out, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=%zu packed=0 alphaChnl=0 redChnl=0 "
+            "greenChnl=0 blueChnl=0", line_height, font.ascent, width, height, pages);
+  for (size_t p = 0; p < pages; p++) {
+    out += "page id=" + std::to_string(p) + " file=\"";
+    out += quotable(base_name(page_path(path, p)));
+    out += "\"\n";
   }
-  std::vector<unsigned char> png = PNG_ENCODE(rgba, width, height, 4);
-  if (png.empty()) {
-    *error = "the PNG encoder refused the page";
-    return -1;
+  size_t chars = 0;
+  for (const FONT_CODE& c : font.codes) chars += c.glyph < font.glyphs.size() ? 1 : 0;
+  line(out, "chars count=%zu", chars);
+  for (const FONT_CODE& c : font.codes) {
+    if (c.glyph >= font.glyphs.size()) continue;
+    const GLYPH& g = font.glyphs[c.glyph];
+    const size_t at = size_t(slot[c.glyph]), on_page = at % per_page;
+    const int x0 = int(on_page % size_t(columns)) * cell_w, y0 = int(on_page / size_t(columns)) * cell_h;
+    // yoffset runs down from the line's top, `base` rows above the baseline.
+    line(out, "char id=%u x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=%zu chnl=15",
+         unsigned(c.code), x0, y0, kept_width(g), g.height, g.x_off, font.ascent - (g.y_off + g.height), g.advance,
+         at / per_page);
   }
   files->push_back({path, std::vector<unsigned char>(out.begin(), out.end())});
-  files->push_back({page, std::move(png)});
+
+  std::vector<unsigned char> rgba;
+  for (size_t p = 0; p < pages; p++) {
+    rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    for (size_t at = p * per_page; at < std::min(placed.size(), (p + 1) * per_page); at++) {
+      const GLYPH& g = font.glyphs[placed[at]];
+      const size_t on_page = at % per_page;
+      const int x0 = int(on_page % size_t(columns)) * cell_w, y0 = int(on_page / size_t(columns)) * cell_h;
+      const int w = kept_width(g);
+      for (int y = 0; y < g.height; y++)
+        for (int x = 0; x < w; x++)
+          if (GLYPH_INK(g, x, y))
+            std::fill_n(rgba.begin() + long((size_t(y0 + y) * size_t(width) + size_t(x0 + x)) * 4), 4, 255);
+    }
+    std::vector<unsigned char> png = PNG_ENCODE(rgba, width, height, 4);
+    if (png.empty()) {
+      *error = "the PNG encoder refused page " + std::to_string(p);
+      return -1;
+    }
+    files->push_back({page_path(path, p), std::move(png)});
+  }
+  // What BMFont has no place for, said with the .fnt.
+  const size_t unmapped = size_t(std::count(slot.begin(), slot.end(), -1));
+  if (unmapped)
+    files->front().notes.push_back("bmfont: " + std::to_string(unmapped) + (unmapped == 1 ? " glyph" : " glyphs") +
+                                   " with no code left out");
+  if (!font.sequences.empty())
+    files->front().notes.push_back("bmfont: " + std::to_string(font.sequences.size()) +
+                                   (font.sequences.size() == 1 ? " sequence" : " sequences") + " of codes left out");
   return 0;
 }

@@ -7,8 +7,8 @@
 
 // Each format's file defines its sniffer, reader and writer; they meet only here.
 bool PXT_SNIFF(std::span<const unsigned char>);
-int PXT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
-int PXT_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int PXT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int PXT_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 // Read through FreeType's drivers (formats/freetype_read.cpp).
 bool BDF_SNIFF(std::span<const unsigned char>);
 int BDF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
@@ -20,22 +20,26 @@ bool WINFNT_SNIFF(std::span<const unsigned char>);
 int WINFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
 bool SFNT_SNIFF(std::span<const unsigned char>);
 int SFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
-int TTF_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int TTF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int OTB_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 // Read and written by hand (formats/psf.cpp, hex.cpp, yaff_*.cpp, png_sheet.cpp, bmfont_write.cpp).
 bool PSF_SNIFF(std::span<const unsigned char>);
-int PSF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
-int PSF2_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int PSF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int PSF2_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int PSF1_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 bool HEX_SNIFF(std::span<const unsigned char>);
-int HEX_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
-int HEX_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int HEX_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int HEX_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 bool YAFF_SNIFF(std::span<const unsigned char>);
-int YAFF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
-int YAFF_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int YAFF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int YAFF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 bool PNG_SHEET_SNIFF(std::span<const unsigned char>);
-int PNG_SHEET_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
-int PNG_SHEET_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*,
-                    std::string*);
-int BMFONT_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int PNG_SHEET_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int PNG_SHEET_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+// formats/bmfont_read.cpp and bmfont_write.cpp.
+bool BMFONT_SNIFF(std::span<const unsigned char>);
+int BMFONT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int BMFONT_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 
 namespace {
 
@@ -75,7 +79,7 @@ int cells_write(const FONT& font, const std::string& path, const FORMAT_OPTIONS&
 
 constexpr FORMAT TABLE[] = {
     // name, extensions, summary, sniff, read, write, scalable
-    {"pxt", ".pxt", "PXT, this editor's own font file", PXT_SNIFF, cells_read<PXT_READ>, cells_write<PXT_WRITE>, false},
+    {"pxt", ".pxt", "PXT, this editor's own font file", PXT_SNIFF, PXT_READ, PXT_WRITE, false},
     {"bdf", ".bdf.gz .bdf", "BDF 2.1, X11's text bitmap font (also gzipped): every glyph and property", BDF_SNIFF,
      BDF_READ, BDF_WRITE, false},
     {"pcf", ".pcf.gz .pcf", "PCF, X11's compiled bitmap font (also gzipped): every glyph up to U+FFFF and property",
@@ -83,15 +87,20 @@ constexpr FORMAT TABLE[] = {
     {"winfnt", ".fon .fnt", "Windows .fnt/.fon bitmap font (--size picks a face of a .fon); read only", WINFNT_SNIFF,
      WINFNT_READ, nullptr, false},
     {"ttf", ".ttf .otf .ttc", "TrueType/OpenType: every glyph its cmap reaches, read at --size pixels in monochrome; written as outlines that trace the pixels",
-     SFNT_SNIFF, SFNT_READ, cells_write<TTF_WRITE>, true},
+     SFNT_SNIFF, SFNT_READ, TTF_WRITE, true},
+    {"otb", ".otb", "bitmap-only OpenType (EBLC/EBDT): written as one strike at the font's pixel size; read as ttf",
+     nullptr, SFNT_READ, OTB_WRITE, false},
     {"psf", ".psfu.gz .psf.gz .psfu .psf", "PSF1/PSF2 Linux console font (also gzipped); writes PSF2",
-     PSF_SNIFF, cells_read<PSF_READ>, cells_write<PSF2_WRITE>, false},
-    {"hex", ".hex", "GNU Unifont .hex; writes fonts up to 16 by 16", HEX_SNIFF, cells_read<HEX_READ>, cells_write<HEX_WRITE>, false},
-    {"yaff", ".yaff", "yaff, a plain-text bitmap font", YAFF_SNIFF, cells_read<YAFF_READ>, cells_write<YAFF_WRITE>, false},
-    {"png", ".png", "PNG sheet: 16 by 6 equal cells, codes 32 to 127", PNG_SHEET_SNIFF, cells_read<PNG_SHEET_READ>,
-     cells_write<PNG_SHEET_WRITE>, false},
-    {"bmfont", ".fnt", "AngelCode BMFont text .fnt and its PNG page; write only", nullptr, nullptr, cells_write<BMFONT_WRITE>,
+     PSF_SNIFF, PSF_READ, PSF2_WRITE, false},
+    {"psf1", "", "PSF1 console font, 8 pixels wide, 256 or 512 glyphs; write only, by --to psf1", nullptr, nullptr,
+     PSF1_WRITE, false},
+    {"hex", ".hex", "GNU Unifont .hex, 8, 16, 24 or 32 by 16 pixels, codes to U+10FFFF", HEX_SNIFF, HEX_READ, HEX_WRITE,
      false},
+    {"yaff", ".yaff", "yaff, a plain-text bitmap font", YAFF_SNIFF, YAFF_READ, YAFF_WRITE, false},
+    {"png", ".png", "PNG sheet: 16 by 6 equal cells of codes 32 to 127, or labelled rows of 16 codes", PNG_SHEET_SNIFF,
+     PNG_SHEET_READ, PNG_SHEET_WRITE, false},
+    {"bmfont", ".fnt", "AngelCode BMFont text .fnt and its PNG pages (NAME_0.png ...)", BMFONT_SNIFF, BMFONT_READ,
+     BMFONT_WRITE, false},
 };
 
 // The longest matching extension wins, so ".psf.gz" beats a bare ".gz".

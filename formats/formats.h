@@ -50,6 +50,9 @@ struct FONT_SEQUENCE {
 struct FONT {
   std::vector<GLYPH> glyphs;
   std::vector<FONT_CODE> codes;  // sorted by code, one entry a code (FONT_INDEX keeps it so)
+  // The code map in the order the source listed it, repeats kept (a PSF's table),
+  // so a writer of such a list can give it back as it was; empty: no such order.
+  std::vector<FONT_CODE> listed;
   std::vector<FONT_SEQUENCE> sequences;
   bool unicode = true;           // false: codes are the registry/encoding's own (a raw PSF, a non-Unicode BDF)
   int ascent = 0, descent = 0;   // the line, in pixels above and below the baseline

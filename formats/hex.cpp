@@ -1,15 +1,17 @@
 // GNU Unifont .hex: one glyph a line, "CODE:" and 16 rows of 1 to 4 bytes in
-// hex. Always 16 rows with the baseline 2 rows above the bottom.
+// hex, codes up to U+10FFFF. Always 16 rows with the baseline 2 rows above the
+// bottom; read whole, and written whole with every glyph padded to 8, 16, 24
+// or 32 pixels and the font's line bottom on the bottom row.
 #include "formats/formats.h"
-#include "formats/glyph_fit.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace {
 
-constexpr int HEX_ROWS = 16, HEX_DROP = 2, HEX_MAX_WRITTEN = 16;
+constexpr int HEX_ROWS = 16, HEX_DROP = 2, HEX_MAX_WIDTH = 32;
 constexpr long HEX_LAST_CODE = 0x10ffff;
 
 int hex_digit(char c) {
@@ -17,6 +19,10 @@ int hex_digit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+std::string count_of(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 struct HEX_LINE {
@@ -42,21 +48,63 @@ int parse_line(std::string_view text, long number, HEX_LINE* out, std::string* e
     if (d < 0) return fail(error, number, std::string("bad hex digit '") + text[k] + "' in the code");
     code = code * 16 + d;
   }
-  if (code > HEX_LAST_CODE) return fail(error, number, "code beyond U+10FFFF");
+  if (code > HEX_LAST_CODE)
+    return fail(error, number, "code " + std::string(text.substr(0, colon)) +
+                                   " is beyond U+10FFFF, the last Unicode code point");
   const std::string_view bits = text.substr(colon + 1);
   for (char c : bits)
     if (hex_digit(c) < 0)
       return fail(error, number, std::string("bad hex digit '") + (c >= 32 && c < 127 ? c : '?') + "'");
   if (bits.empty() || bits.size() % 32 != 0 || bits.size() > 128)
     return fail(error, number,
-                std::to_string(bits.size()) + " hex digits; a glyph has 32 (8 by 16) or 64 (16 by 16)");
+                std::to_string(bits.size()) +
+                    " hex digits; a glyph has 32 (8 by 16), 64 (16 by 16), 96 (24 by 16) or 128 (32 by 16)");
   *out = {code, bits};
   return 1;
 }
 
-bool bit_of(std::string_view bits, int x, int y) {
-  const size_t per_row = bits.size() / HEX_ROWS;
-  return (hex_digit(bits[size_t(y) * per_row + size_t(x / 4)]) >> (3 - x % 4)) & 1;
+GLYPH glyph_of(std::string_view bits) {
+  GLYPH g = GLYPH_BLANK(int(bits.size() / 4), HEX_ROWS);
+  g.advance = g.width;
+  g.y_off = -HEX_DROP;
+  // Rows of whole bytes: the digits are the row bytes in order, two a byte.
+  for (size_t b = 0; b < g.rows.size(); b++)
+    g.rows[b] = uint8_t(hex_digit(bits[2 * b]) << 4 | hex_digit(bits[2 * b + 1]));
+  return g;
+}
+
+// Columns of a bitmap that hold ink: the first and one past the last (both 0 when blank).
+void ink_columns(const GLYPH& g, int* first, int* end) {
+  *first = g.width;
+  *end = 0;
+  for (int y = 0; y < g.height; y++)
+    for (int x = 0; x < g.width; x++)
+      if (GLYPH_INK(g, x, y)) {
+        *first = std::min(*first, x);
+        *end = std::max(*end, x + 1);
+      }
+  if (*end <= *first) *first = *end = 0;
+}
+
+// The lowest row with ink, from the baseline (y up); `none` when blank.
+int lowest_ink(const GLYPH& g, int none) {
+  for (int y = g.height - 1; y >= 0; y--)
+    for (int x = 0; x < g.width; x++)
+      if (GLYPH_INK(g, x, y)) return g.y_off + g.height - 1 - y;
+  return none;
+}
+
+int highest_ink(const GLYPH& g, int none) {
+  for (int y = 0; y < g.height; y++)
+    for (int x = 0; x < g.width; x++)
+      if (GLYPH_INK(g, x, y)) return g.y_off + g.height - 1 - y;
+  return none;
+}
+
+std::string code_label(uint32_t code) {
+  char text[24];
+  std::snprintf(text, sizeof text, "U+%04X", unsigned(code));
+  return text;
 }
 
 }  // namespace
@@ -71,10 +119,11 @@ bool HEX_SNIFF(std::span<const unsigned char> bytes) {
                                                                    : false;
 }
 
-int HEX_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font, std::string* error) {
+int HEX_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  bool mapped[96] = {};
-  long glyphs = 0, number = 0;
+  *font = FONT{};
+  std::vector<bool> seen(size_t(HEX_LAST_CODE) + 1, false);
+  long glyphs = 0, number = 0, repeats = 0;
   for (size_t at = 0; at < text.size();) {
     const size_t end = std::min(text.find('\n', at), text.size());
     HEX_LINE line;
@@ -84,71 +133,121 @@ int HEX_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options
     if (rv == 0) continue;
     if (++glyphs > FONT_MAX_GLYPHS)
       return fail(error, number, "more than " + std::to_string(FONT_MAX_GLYPHS) + " glyphs");
-    if (line.code < FONT_FIRST || line.code > FONT_LAST || mapped[line.code - FONT_FIRST]) continue;
-    const int code = int(line.code), width = int(line.bits.size() / 4);
-    mapped[code - FONT_FIRST] = true;
-    FONT_SET_SIZE(*font, code, width, HEX_ROWS);
-    for (int y = 0; y < HEX_ROWS; y++)
-      for (int x = 0; x < width; x++)
-        if (bit_of(line.bits, x, y)) FONT_SET_PIXEL(*font, code, x, PXT_CELL_ROWS - HEX_ROWS + y, true);
+    if (seen[size_t(line.code)]) {
+      repeats++;
+      continue;
+    }
+    seen[size_t(line.code)] = true;
+    FONT_ADD_GLYPH(font, glyph_of(line.bits), uint32_t(line.code));
   }
   if (glyphs == 0) {
     *error = "no glyphs";
     return -1;
   }
-  font->max_y = HEX_ROWS;
-  font->drop = HEX_DROP;
-  NOTE_MISSING_CODES(font, mapped, "hex");
-  const long kept = long(std::count(std::begin(mapped), std::end(mapped), true));
-  if (glyphs > kept)
-    font->notes.push_back("hex: " + std::to_string(glyphs - kept) +
-                          " glyphs stand for no code from 32 to 127 (or repeat one) and are left out");
+  font->ascent = HEX_ROWS - HEX_DROP;
+  font->descent = HEX_DROP;
+  if (repeats)
+    font->notes.push_back("hex: " + count_of(repeats, "line repeats", "lines repeat") +
+                          " a code given before; the first glyph of each code is kept");
+  FONT_INDEX(font);
   (void)options;
   return 0;
 }
 
-int HEX_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int HEX_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
               std::vector<FORMAT_FILE>* files, std::string* error) {
   const auto too_big = [&](const std::string& what) {
-    *error = what + "; .hex holds glyphs up to 16 pixels wide and 16 rows high";
+    *error = what + "; .hex holds glyphs up to 32 pixels wide and 16 rows high";
     return -1;
   };
-  if (font.max_y > HEX_MAX_WRITTEN) return too_big("the font is " + std::to_string(font.max_y) + " rows high");
-  int narrower = 0, shorter = 0;
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
-    const int wide = std::max(FONT_WIDTH(font, c), GLYPH_INK_WIDTH(font, c));
-    if (wide > HEX_MAX_WRITTEN)
-      return too_big("character " + std::to_string(c) + " is " + std::to_string(wide) + " pixels wide");
-    if (FONT_HEIGHT(font, c) > HEX_MAX_WRITTEN)
-      return too_big("character " + std::to_string(c) + " is " + std::to_string(FONT_HEIGHT(font, c)) + " rows high");
-    narrower += FONT_WIDTH(font, c) != (wide > 8 ? 16 : 8);
-    shorter += FONT_HEIGHT(font, c) < HEX_ROWS;
+  const int line = font.ascent + font.descent;
+  if (line > HEX_ROWS) return too_big("the font is " + std::to_string(line) + " rows high");
+  // The bottom row of .hex is the font's line bottom, or the lowest ink below it.
+  int bottom = -std::max(font.descent, 0);
+  for (const FONT_CODE& c : font.codes)
+    if (c.glyph < font.glyphs.size()) bottom = std::min(bottom, lowest_ink(font.glyphs[c.glyph], bottom));
+  struct PLACED {
+    int width, shift;
+  };
+  std::vector<PLACED> placed(font.glyphs.size(), PLACED{0, 0});
+  std::vector<bool> used(font.glyphs.size(), false);
+  long moved = 0, padded = 0, shorter = 0, beyond = 0;
+  for (const FONT_CODE& c : font.codes) {
+    if (c.glyph >= font.glyphs.size() || used[c.glyph]) continue;
+    used[c.glyph] = true;
+    const GLYPH& g = font.glyphs[c.glyph];
+    if (highest_ink(g, bottom) >= bottom + HEX_ROWS)
+      return too_big("the glyph for " + code_label(c.code) + " reaches " +
+                     std::to_string(highest_ink(g, bottom) - bottom + 1) + " rows above the font's bottom");
+    int first = 0, end = 0;
+    ink_columns(g, &first, &end);
+    // .hex has no bearings: ink left of the origin moves right to column 0.
+    const int shift = end > first && g.x_off + first < 0 ? -(g.x_off + first) : 0;
+    const int wide = std::max(g.advance, end > first ? g.x_off + end + shift : 0);
+    if (wide > HEX_MAX_WIDTH) return too_big("the glyph for " + code_label(c.code) + " is " + std::to_string(wide) + " pixels wide");
+    const int width = std::max(8, (wide + 7) / 8 * 8);
+    placed[c.glyph] = {width, shift};
+    moved += shift > 0;
+    padded += g.advance != width;
+    shorter += g.height < HEX_ROWS;
   }
   std::string out;
+  out.reserve(font.codes.size() * 40);
   static constexpr char DIGITS[] = "0123456789ABCDEF";
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
-    const int width = std::max(FONT_WIDTH(font, c), GLYPH_INK_WIDTH(font, c)) > 8 ? 16 : 8;
-    out += {DIGITS[c >> 12 & 15], DIGITS[c >> 8 & 15], DIGITS[c >> 4 & 15], DIGITS[c & 15], ':'};
-    // Row r of the glyph is the font's row 32 + r: every glyph stands on the bottom row.
-    for (int y = 0; y < HEX_ROWS; y++)
-      for (int x = 0; x < width; x += 4) {
-        int nibble = 0;
-        for (int k = 0; k < 4; k++)
-          if (GLYPH_DRAWN(font, c, x + k, PXT_CELL_ROWS - HEX_ROWS + y)) nibble |= 8 >> k;
-        out += DIGITS[nibble];
+  unsigned char rows[HEX_ROWS][HEX_MAX_WIDTH / 8];
+  for (const FONT_CODE& c : font.codes) {
+    if (c.glyph >= font.glyphs.size()) continue;
+    if (c.code > uint32_t(HEX_LAST_CODE)) {
+      beyond++;
+      continue;
+    }
+    const GLYPH& g = font.glyphs[c.glyph];
+    const PLACED p = placed[c.glyph];
+    char label[16];
+    std::snprintf(label, sizeof label, "%04X:", unsigned(c.code));
+    out += label;
+    std::fill(&rows[0][0], &rows[0][0] + sizeof rows, 0);
+    for (int y = 0; y < g.height; y++) {
+      const int row = HEX_ROWS - 1 - (g.y_off + g.height - 1 - y - bottom);
+      if (row < 0 || row >= HEX_ROWS) continue;
+      for (int x = 0; x < g.width; x++) {
+        const int col = g.x_off + x + p.shift;
+        if (col >= 0 && col < p.width && GLYPH_INK(g, x, y)) rows[row][col / 8] |= uint8_t(0x80 >> (col % 8));
+      }
+    }
+    for (int r = 0; r < HEX_ROWS; r++)
+      for (int b = 0; b < p.width / 8; b++) {
+        out += DIGITS[rows[r][b] >> 4];
+        out += DIGITS[rows[r][b] & 15];
       }
     out += '\n';
   }
+  if (out.empty()) {
+    *error = "the font has no glyph with a code; .hex keys every glyph by its code";
+    return -1;
+  }
   std::vector<std::string> notes;
-  if (narrower)
-    notes.push_back("hex: " + std::to_string(narrower) + " characters are padded to the 8 or 16 pixels .hex holds");
+  const auto note = [&](const std::string& text) { notes.push_back("hex: " + text); };
+  const long unmapped = long(std::count(used.begin(), used.end(), false));
+  if (unmapped)
+    note(count_of(unmapped, "glyph", "glyphs") + " with no code " + (unmapped == 1 ? "is" : "are") +
+         " left out: .hex keys every glyph by its code");
+  if (!font.sequences.empty())
+    note(count_of(long(font.sequences.size()), "sequence", "sequences") + " of codes left out: .hex maps single codes");
+  if (beyond) note(count_of(beyond, "code", "codes") + " beyond U+10FFFF left out");
+  if (!font.unicode) note("the font's codes are not Unicode but are written as they are");
+  if (moved)
+    note(count_of(moved, "glyph", "glyphs") + " with ink left of the origin " + (moved == 1 ? "is" : "are") +
+         " moved right to start at it: .hex has no bearings");
+  if (padded)
+    note(count_of(padded, "glyph", "glyphs") + " padded to the 8, 16, 24 or 32 pixels .hex holds");
   if (shorter)
-    notes.push_back("hex: " + std::to_string(shorter) + " characters shorter than 16 rows are padded with blank rows above");
-  if (font.max_y != HEX_ROWS)
-    notes.push_back("hex: the font's height of " + std::to_string(font.max_y) + " rows becomes the 16 rows of .hex");
-  if (font.drop != HEX_DROP)
-    notes.push_back("hex: the font's drop is " + std::to_string(font.drop) +
-                    " rows; .hex puts the baseline 2 rows above the bottom");
+    note(count_of(shorter, "glyph", "glyphs") + " shorter than 16 rows " + (shorter == 1 ? "is" : "are") +
+         " padded with blank rows");
+  if (line != HEX_ROWS)
+    note("the font's height of " + count_of(line, "row", "rows") + " becomes the 16 rows of .hex");
+  if (-bottom != HEX_DROP)
+    note("the font's drop is " + count_of(-bottom, "row", "rows") + "; .hex puts the baseline 2 rows above the bottom");
   files->push_back({path, std::vector<unsigned char>(out.begin(), out.end()), std::move(notes)});
   (void)options;
   return 0;

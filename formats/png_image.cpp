@@ -2,13 +2,31 @@
 #include "formats/png_image.h"
 
 #include <png.h>
+#include <zlib.h>
 
-int PNG_DECODE(std::span<const unsigned char> bytes, int max_side, PNG_PICTURE* picture, std::string* error) {
+#include <algorithm>
+#include <cstdint>
+
+int PNG_DECODE(std::span<const unsigned char> bytes, int max_side, PNG_PICTURE* picture, std::string* error,
+               size_t max_pixels) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
     *error = "not a PNG picture";
     return -1;
+  }
+  // libpng takes memory for a chunk as long as it claims before reading it: a
+  // chunk that runs past the file is refused here, so no claim outgrows the file.
+  for (size_t at = 8; at < bytes.size();) {
+    const size_t length = bytes.size() - at >= 4 ? (size_t(bytes[at]) << 24 | size_t(bytes[at + 1]) << 16 |
+                                                     size_t(bytes[at + 2]) << 8 | bytes[at + 3])
+                                                  : SIZE_MAX;
+    if (length == SIZE_MAX || length > bytes.size() - at || bytes.size() - at - length < 12) {
+      *error = "damaged PNG: a chunk runs past the end of the file";
+      return -1;
+    }
+    if (std::equal(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8, "IEND")) break;
+    at += 12 + length;
   }
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
     *error = std::string("damaged PNG: ") + image.message;
@@ -19,6 +37,12 @@ int PNG_DECODE(std::span<const unsigned char> bytes, int max_side, PNG_PICTURE* 
       image.height > png_uint_32(max_side)) {
     *error = "the picture is " + std::to_string(image.width) + " by " + std::to_string(image.height) +
              " pixels; at most " + std::to_string(max_side) + " either way";
+    png_image_free(&image);
+    return -1;
+  }
+  if (size_t(image.width) * size_t(image.height) > max_pixels) {
+    *error = "the picture is " + std::to_string(image.width) + " by " + std::to_string(image.height) +
+             " pixels; at most " + std::to_string(max_pixels) + " pixels in all";
     png_image_free(&image);
     return -1;
   }
@@ -49,4 +73,42 @@ std::vector<unsigned char> PNG_ENCODE(std::span<const unsigned char> pixels, int
   if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
   out.resize(size);
   return out;
+}
+
+namespace {
+
+uint32_t be32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+}  // namespace
+
+void PNG_ADD_TEXT(std::vector<unsigned char>* png, const std::string& keyword, const std::string& text) {
+  std::vector<unsigned char> chunk(4, 0);
+  const uint32_t length = uint32_t(keyword.size() + 1 + text.size());
+  for (int k = 0; k < 4; k++) chunk[size_t(k)] = uint8_t(length >> (24 - 8 * k));
+  chunk.insert(chunk.end(), {'t', 'E', 'X', 't'});
+  chunk.insert(chunk.end(), keyword.begin(), keyword.end());
+  chunk.push_back(0);
+  chunk.insert(chunk.end(), text.begin(), text.end());
+  const uLong crc = crc32(0, chunk.data() + 4, uInt(chunk.size() - 4));
+  for (int k = 0; k < 4; k++) chunk.push_back(uint8_t(crc >> (24 - 8 * k)));
+  const size_t after_header = 8 + 12 + 13;  // the signature, then IHDR's 13 bytes in their chunk
+  if (png->size() < after_header) return;
+  png->insert(png->begin() + long(after_header), chunk.begin(), chunk.end());
+}
+
+bool PNG_TEXT(std::span<const unsigned char> png, const std::string& keyword, std::string* text) {
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t length = be32(png.data() + at);
+    if (length > png.size() - at - 12) return false;
+    const unsigned char* type = png.data() + at + 4;
+    const unsigned char* data = type + 4;
+    if (std::equal(type, type + 4, "IDAT")) return false;  // text that matters comes before the pixels
+    if (std::equal(type, type + 4, "tEXt") && length > keyword.size() &&
+        std::equal(keyword.begin(), keyword.end(), data) && data[keyword.size()] == 0) {
+      text->assign(reinterpret_cast<const char*>(data) + keyword.size() + 1, length - keyword.size() - 1);
+      return true;
+    }
+    at += 12 + length;
+  }
+  return false;
 }

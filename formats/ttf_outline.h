@@ -22,6 +22,21 @@ std::vector<TTF_CONTOUR> TTF_TRACE(int w, int h, INK ink);
 // The same over a plain bitmap of w x h cells, row 0 on top.
 std::vector<TTF_CONTOUR> TTF_TRACE_BITS(int w, int h, const std::vector<bool>& bits);
 
+// The contours of one glyph in flat arrays, and the tracer's working space:
+// kept from glyph to glyph, so a whole font is traced without an allocation
+// per contour (nor, once the buffers have grown, per glyph).
+struct TTF_OUTLINE {
+  std::vector<TTF_POINT> points;  // every contour's corners, one contour after another
+  std::vector<int> ends;          // the index in points of each contour's last corner
+  // Working space of the tracer.
+  std::vector<unsigned char> out;
+  std::vector<int> place, walk;
+};
+
+// The same tracing over packed rows (h rows of row_bytes, top row first, bit 7
+// the leftmost pixel), into *outline (its contours replaced).
+void TTF_TRACE_ROWS(int w, int h, const unsigned char* rows, size_t row_bytes, TTF_OUTLINE* outline);
+
 template <typename INK>
 std::vector<TTF_CONTOUR> TTF_TRACE(int w, int h, INK ink) {
   std::vector<bool> bits(size_t(w > 0 && h > 0 ? w * h : 0));

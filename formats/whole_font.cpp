@@ -96,6 +96,16 @@ void FONT_TO_CELLS(const FONT& font, const char* format, CELL_FONT* cells) {
                 [g](int x, int y) { return GLYPH_INK(*g, x, y); }, format);
   }
   NOTE_MISSING_CODES(cells, mapped, format);
+  // The glyphs no code of the view reaches are not in it: say how many.
+  std::vector<bool> shown(font.glyphs.size(), false);
+  for (int c = FONT_FIRST; c <= FONT_LAST; c++)
+    if (FONT_GLYPH(font, uint32_t(c))) shown[size_t(FONT_GLYPH(font, uint32_t(c)) - font.glyphs.data())] = true;
+  const long left_out = long(std::count(shown.begin(), shown.end(), false));
+  if (left_out)
+    cells->notes.push_back((*format ? std::string(format) + ": " : std::string()) + std::to_string(left_out) +
+                           " of the font's " + std::to_string(font.glyphs.size()) + " glyphs " +
+                           (left_out == 1 ? "stands" : "stand") + " for no code from 32 to 127 and " +
+                           (left_out == 1 ? "is" : "are") + " left out");
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) cells->max_x = std::max(cells->max_x, FONT_WIDTH(*cells, c));
 }
 

@@ -1,9 +1,8 @@
-// yaff out of the in-memory font: the line's ascent and descent, and each glyph
-// its height rows high with its bottom on the line bottom (the global shift-up
-// of minus the descent), as wide as its width or its last drawn ink, and a
-// right bearing that brings the advance back to its width.
+// yaff out of a whole font: the font's facts and every other property, then
+// every glyph with all its labels (u+XXXX for each code, sequences, its name
+// as a tag), its rows, and the bearings and shift that place it: a global
+// shift-up of minus the descent, and per glyph what differs from it.
 #include "formats/formats.h"
-#include "formats/glyph_fit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,57 +10,218 @@
 
 namespace {
 
-// One line of a value: no line ends, no leading or trailing blanks.
-std::string one_line(const std::string& s) {
+// A value as yaff can hold it: control characters (a NUL would make the file
+// no longer text) become spaces, and so do line ends unless `lines` keeps them.
+std::string clean(const std::string& s, bool lines, long* replaced) {
   std::string out;
-  for (char c : s) out += c == '\n' || c == '\r' ? ' ' : c;
-  const size_t a = out.find_first_not_of(' ');
-  return a == std::string::npos ? "" : out.substr(a, out.find_last_not_of(' ') - a + 1);
+  for (char c : s) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\n' && lines) {
+      out += c;
+    } else if (u < 0x20 || u == 0x7f) {
+      if (c != '\n' && c != '\r' && c != '\t') ++*replaced;
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
-void property(std::string& out, const char* key, const std::string& value) {
-  out += key;
-  out += ": ";
-  out += value;
-  out += '\n';
+std::string trimmed(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+bool raster_like(const std::string& line) {
+  return !line.empty() && (line == "-" || line.find_first_not_of(".@") == std::string::npos);
+}
+
+// key: value, or key: and the value's lines indented below it (on one line
+// when its first line would read as a glyph's row). A value that is empty
+// once cleaned cannot be written (key: alone is a label): counted in *empty.
+struct OUT {
+  std::string text;
+  long replaced = 0, empty = 0;
+};
+void property(OUT& out, const std::string& key, const std::string& value) {
+  std::string v = clean(value, true, &out.replaced);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at <= v.size();) {
+    const size_t end = std::min(v.find('\n', at), v.size());
+    const std::string line = trimmed(v.substr(at, end - at));
+    if (!line.empty()) lines.push_back(line);
+    at = end + 1;
+  }
+  if (lines.empty()) {
+    out.empty++;
+    return;
+  }
+  out.text += key + ':';
+  if (lines.size() == 1 || raster_like(lines[0])) {
+    out.text += ' ';
+    for (size_t i = 0; i < lines.size(); i++) out.text += (i ? " " : "") + lines[i];
+  } else {
+    for (const std::string& line : lines) out.text += "\n    " + line;
+  }
+  out.text += '\n';
+}
+
+// A property key as yaff writes one: letters, digits, '-', '_' and '.'.
+std::string key_of(const std::string& key) {
+  std::string k;
+  for (char c : key) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.';
+    k += ok ? c : '-';
+  }
+  return k.empty() ? "property" : k;
+}
+
+// The keys this writer writes itself, and the metrics it writes per glyph.
+bool own_key(std::string key) {
+  for (char& c : key) c = c == '_' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* k : {"name", "family", "converter", "spacing", "pixel-size", "line-height", "ascent", "descent",
+                        "shift-up", "left-bearing", "right-bearing", "tracking", "offset", "foundry", "weight", "slant",
+                        "setwidth", "style", "copyright", "notice", "point-size", "dpi", "default-char"})
+    if (key == k) return true;
+  return false;
+}
+
+// Whether a glyph name reads back as a tag: two or more name characters, not
+// a number, a u+ label or a quoted character.
+bool tag_name(const std::string& name) {
+  if (name.size() < 2 || (name[0] >= '0' && name[0] <= '9')) return false;
+  if ((name[0] == 'u' || name[0] == 'U') && name[1] == '+') return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string code_label(uint32_t code, bool unicode) {
+  char text[24];
+  std::snprintf(text, sizeof text, unicode ? "u+%04x" : "0x%02x", unsigned(code));
+  return text;
+}
+
+// One past the last column of the glyph with ink; 0 when blank.
+int ink_end(const GLYPH& g) {
+  int end = 0;
+  for (int y = 0; y < g.height; y++)
+    for (int x = g.width - 1; x >= end; x--)
+      if (GLYPH_INK(g, x, y)) {
+        end = x + 1;
+        break;
+      }
+  return end;
+}
+
+// yaff's word for the spacing: XLFD's letters as yaff names them, else as given or seen.
+std::string spacing_of(const FONT& font) {
+  const std::string& s = font.spacing;
+  if (s == "C" || s == "c") return "character-cell";
+  if (s == "M" || s == "m") return "monospace";
+  if (s == "P" || s == "p") return "proportional";
+  if (!s.empty()) return s;
+  return FONT_MONOSPACE(font) ? "monospace" : "proportional";
 }
 
 }  // namespace
 
-int YAFF_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
                std::vector<FORMAT_FILE>* files, std::string* error) {
-  const std::string family = one_line(!options.name.empty() ? options.name : font.name);
-  bool mono = true;
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) mono = mono && FONT_WIDTH(font, c) == FONT_WIDTH(font, FONT_FIRST);
-  std::string out = "# yaff font written by PXT_EDIT's pxt\n";
-  if (!family.empty()) {
-    property(out, "name", family);
-    property(out, "family", family);
+  OUT o;
+  const std::string family = trimmed(clean(!options.name.empty() ? options.name : font.family, false, &o.replaced));
+  const std::string* own_name = FONT_PROPERTY(font, "name");
+  const int line = font.ascent + font.descent;
+  std::string& out = o.text;
+  out = "# yaff font written by PXT_EDIT's pxt\n";
+  for (const std::string& c : font.comments) out += "# " + trimmed(clean(c, false, &o.replaced)) + "\n";
+  if (!family.empty() || own_name) property(o, "name", options.name.empty() && own_name ? *own_name : family);
+  if (!family.empty()) property(o, "family", family);
+  const std::pair<const char*, const std::string*> named[] = {
+      {"foundry", &font.foundry}, {"weight", &font.weight},       {"slant", &font.slant},
+      {"setwidth", &font.setwidth}, {"style", &font.add_style},   {"copyright", &font.copyright},
+      {"notice", &font.notice}};
+  for (const auto& [key, value] : named)
+    if (!value->empty()) property(o, key, *value);
+  property(o, "converter", "PXT_EDIT");
+  property(o, "spacing", spacing_of(font));
+  // The nominal size as the source gave it; the line only when it gave none.
+  property(o, "pixel-size", std::to_string(font.pixel_size > 0 ? font.pixel_size : line));
+  if (font.point_size > 0) property(o, "point-size", std::to_string((font.point_size + 5) / 10));
+  if (font.res_x > 0 || font.res_y > 0)
+    property(o, "dpi", std::to_string(font.res_x) + " " + std::to_string(font.res_y));
+  if (font.default_char >= 0)
+    property(o, "default-char", code_label(uint32_t(font.default_char), font.unicode));
+  if (!FONT_PROPERTY(font, "line-height")) property(o, "line-height", std::to_string(line));
+  property(o, "ascent", std::to_string(font.ascent));
+  property(o, "descent", std::to_string(font.descent));
+  for (const auto& [key, value] : font.properties) {
+    if (own_key(key) && key != "line-height") continue;
+    // A key made writable must not become one that means something here (a shift, the ascent).
+    const std::string k = key_of(key);
+    property(o, own_key(k) && k != key ? "x-" + k : k, value);
   }
-  property(out, "converter", "PXT_EDIT");
-  property(out, "spacing", mono ? "monospace" : "proportional");
-  property(out, "pixel-size", std::to_string(font.max_y));
-  property(out, "line-height", std::to_string(font.max_y));
-  property(out, "ascent", std::to_string(font.max_y - font.drop));
-  property(out, "descent", std::to_string(font.drop));
-  // Every glyph's raster ends on the line bottom, the descent below the baseline.
-  property(out, "shift-up", std::to_string(-font.drop));
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
-    const int width = FONT_WIDTH(font, c), height = FONT_HEIGHT(font, c);
-    char label[16];
-    std::snprintf(label, sizeof label, "\nu+%04x:\n", c);
-    out += label;
-    // A row needs a pixel at least, so a glyph with rows is never narrower than 1.
-    const int cols = height > 0 ? std::max(1, GLYPH_INK_WIDTH(font, c)) : 0;
+  // Every glyph's raster ends on the line bottom unless it says otherwise.
+  property(o, "shift-up", std::to_string(-font.descent));
+
+  std::vector<std::vector<std::string>> labels(font.glyphs.size());
+  for (const FONT_CODE& c : font.codes)
+    if (c.glyph < font.glyphs.size()) labels[c.glyph].push_back(code_label(c.code, font.unicode));
+  for (const FONT_SEQUENCE& s : font.sequences) {
+    if (s.glyph >= font.glyphs.size() || s.codes.empty()) continue;
+    std::string label;
+    for (uint32_t cp : s.codes) label += (label.empty() ? "" : ", ") + code_label(cp, true);
+    labels[s.glyph].push_back(label);
+  }
+  long unlabelled = 0, unnamed = 0;
+  for (size_t i = 0; i < font.glyphs.size(); i++) {
+    const GLYPH& g = font.glyphs[i];
+    if (tag_name(g.name)) labels[i].push_back(g.name);
+    else if (!g.name.empty()) unnamed++;
+    if (labels[i].empty()) {
+      unlabelled++;
+      continue;
+    }
+    out += '\n';
+    for (const std::string& l : labels[i]) out += l + ":\n";
+    // The rows as far as the ink or the advance reach, whichever is wider; a
+    // row needs a pixel at least.
+    const int cols = g.height > 0 ? std::max({1, ink_end(g), std::min(g.width, g.advance - g.x_off)}) : 0;
     if (cols == 0) out += "    -\n";
-    for (int row = PXT_CELL_ROWS - height; row < PXT_CELL_ROWS && cols > 0; row++) {
+    for (int y = 0; y < g.height && cols > 0; y++) {
       out += "    ";
-      for (int x = 0; x < cols; x++) out += GLYPH_DRAWN(font, c, x, row) ? '@' : '.';
+      for (int x = 0; x < cols; x++) out += GLYPH_INK(g, x, y) ? '@' : '.';
       out += '\n';
     }
-    if (width != cols) out += "\n    right-bearing: " + std::to_string(width - cols) + "\n";
+    std::string metrics;
+    if (g.x_off != 0) metrics += "    left-bearing: " + std::to_string(g.x_off) + "\n";
+    if (g.advance != g.x_off + cols) metrics += "    right-bearing: " + std::to_string(g.advance - g.x_off - cols) + "\n";
+    if (g.y_off != -font.descent)
+      metrics += "    shift-up: " + std::to_string(g.y_off + font.descent) + "\n";
+    if (!metrics.empty()) out += "\n" + metrics;
   }
-  files->push_back({path, std::vector<unsigned char>(out.begin(), out.end())});
-  (void)error;
+  if (unlabelled == long(font.glyphs.size())) {
+    *error = "the font has no glyph with a code or a name; a yaff glyph needs a label";
+    return -1;
+  }
+  std::vector<std::string> notes;
+  if (unlabelled)
+    notes.push_back("yaff: " + std::to_string(unlabelled) + (unlabelled == 1 ? " glyph" : " glyphs") +
+                    " with no code and no name left out: a yaff glyph needs a label");
+  if (unnamed)
+    notes.push_back("yaff: " + std::to_string(unnamed) + (unnamed == 1 ? " glyph name" : " glyph names") +
+                    " left out: a tag is two or more letters, digits, '-', '_' or '.'");
+  if (o.replaced)
+    notes.push_back("yaff: " + std::to_string(o.replaced) + (o.replaced == 1 ? " control character" : " control characters") +
+                    " in the font's names and properties written as spaces");
+  if (o.empty)
+    notes.push_back("yaff: " + std::to_string(o.empty) + (o.empty == 1 ? " property" : " properties") +
+                    " with an empty value left out: a key with no value is a glyph's label");
+  files->push_back({path, std::vector<unsigned char>(out.begin(), out.end()), std::move(notes)});
   return 0;
 }

@@ -43,8 +43,12 @@ void PX_MOUSEPTR(const uint16_t masks[32], int hot_x, int hot_y);
 
 // Keyboard and clock
 void PX_INTKEY(unsigned char* key, unsigned char* aux);
+int  PX_KEYREPEAT();                    // 1 when the key PX_INTKEY gave last repeats a held key
 void PX_WAITFOR(int ticks);
 int  PX_CLOSED();                       // 1 once the window was closed or the run asked to stop
+// Clock ticks (18.2 a second) since the display's clock started; it only goes
+// forward, also while the program blocks in a wait.
+int64_t PX_TICKS();
 
 // Off-screen pages
 int  PX_INITXMS();

@@ -143,6 +143,7 @@ void PX_INTKEY(unsigned char* key, unsigned char* aux) {
     g.key_head = (g.key_head + 1) % px::KEY_QUEUE;
     g.key_count--;
   }
+  g.key_repeat = k.repeat;
   if (key) *key = k.key;
   if (aux) *aux = k.aux;
 }
@@ -153,6 +154,13 @@ void PX_WAITFOR(int ticks) {
 }
 
 int PX_CLOSED() { return g.closed; }
+
+int PX_KEYREPEAT() { return g.key_repeat; }
+
+int64_t PX_TICKS() {
+  const PX_BACKEND& b = px_backend();
+  return b.ticks ? b.ticks() : 0;
+}
 
 // The backend's side.
 
@@ -183,9 +191,9 @@ void px_button_changed(int button, int down) {
   }
 }
 
-void px_key_typed(uint8_t key, uint8_t aux) {
+void px_key_typed(uint8_t key, uint8_t aux, bool repeat) {
   if (g.key_count >= px::KEY_QUEUE) return;  // a full queue drops, as the BIOS beeps
-  g.keys[size_t((g.key_head + g.key_count) % px::KEY_QUEUE)] = {key, aux};
+  g.keys[size_t((g.key_head + g.key_count) % px::KEY_QUEUE)] = {key, aux, uint8_t(repeat ? 1 : 0)};
   g.key_count++;
 }
 

@@ -13,8 +13,9 @@ constexpr int GRAPHICS_MODE = 18;
 constexpr int KEY_QUEUE = 64;    // keystrokes held before the oldest is dropped
 
 struct Key {
-  uint8_t key;   // character code, 0 for an extended key
-  uint8_t aux;   // PC scan code of an extended key
+  uint8_t key;         // character code, 0 for an extended key
+  uint8_t aux;         // PC scan code of an extended key
+  uint8_t repeat = 0;  // 1 when a held key's repeat made it
 };
 
 // The emulated mouse driver: position, limits, counters, visibility, shape.
@@ -62,6 +63,7 @@ struct State {
   Mouse mouse;
   std::array<Key, KEY_QUEUE> keys{};               // ring buffer of keystrokes
   int key_head = 0, key_count = 0;
+  int key_repeat = 0;                              // the key PX_INTKEY gave last was a repeat
   int closed = 0;                                  // window closed / stop requested
   std::array<Page, 64> pages{};
   int xmsinit = 0, emsinit = 0;
@@ -105,6 +107,6 @@ constexpr int level8(int level) { return (level * 255 + 31) / 63; }
 // Notifications from the backend into the library (the outside world's side).
 void px_mouse_moved(int x, int y);            // the mouse put the pointer at (x, y); clamped
 void px_button_changed(int button, int down); // button 0 left, 1 right, 2 middle
-void px_key_typed(uint8_t key, uint8_t aux);
+void px_key_typed(uint8_t key, uint8_t aux, bool repeat = false);  // repeat: of a held key
 void px_close_requested();                    // window closed, SIGINT or SIGTERM
 void px_display_refused(const char* reason);  // why no window can be opened, for PX_TESTMODE_WHY

@@ -19,3 +19,13 @@ add_test(NAME editor_no_display
 set_tests_properties(editor_no_display PROPERTIES
   TIMEOUT 60
   ENVIRONMENT "${PXT_TEST_ENV}")
+
+# The window's icon is the drawing of the installed one.
+add_test(NAME editor_window_icon
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/with_xvfb.sh
+          bash ${CMAKE_CURRENT_SOURCE_DIR}/window/window_icon.sh $<TARGET_FILE:pxt_edit> ${CMAKE_BINARY_DIR}/PXT_EDIT.PXR
+               ${CMAKE_BINARY_DIR}/icons/64x64/org.pxt_edit.pxt_edit.png)
+set_tests_properties(editor_window_icon PROPERTIES
+  SKIP_RETURN_CODE 77
+  TIMEOUT 60
+  ENVIRONMENT "${PXT_TEST_ENV}")

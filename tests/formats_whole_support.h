@@ -1,82 +1,76 @@
-// Helpers for the whole-font tests of BDF and PCF: two fonts compared glyph by
-// glyph and property by property, and two files compared as FreeType reads them.
+// Whole fonts for the tests of the formats that carry every glyph: a small font
+// with what a real one has (codes past U+FFFF, a glyph left of its origin, one
+// below the baseline, one shared by two codes, a space without rows) and the
+// check that two fonts place the same ink at the same codes.
 #pragma once
-#include "tests/formats_support.h"
+#include "formats/formats.h"
 
-#include FT_BDF_H
+#include <gtest/gtest.h>
 
-#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
-namespace formats_test {
+// A glyph of w x h with ink where (x * 3 + y * 5 + seed) % 4 == 0, so every glyph differs.
+inline GLYPH TEST_GLYPH(int w, int h, int x_off, int y_off, int advance, int seed) {
+  GLYPH g = GLYPH_BLANK(w, h);
+  g.x_off = x_off;
+  g.y_off = y_off;
+  g.advance = advance;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) GLYPH_SET(g, x, y, (x * 3 + y * 5 + seed) % 4 == 0);
+  return g;
+}
 
-inline FONT read_whole(const fs::path& p, const FORMAT_OPTIONS& o = {}) {
+inline FONT TEST_WHOLE_FONT() {
   FONT f;
-  std::string error;
-  EXPECT_EQ(FONT_READ(p.c_str(), nullptr, o, &f, nullptr, &error), 0) << error;
+  f.family = "Whole Test";
+  f.weight = "Bold";
+  f.slant = "I";
+  f.ascent = 12;
+  f.descent = 4;
+  f.pixel_size = 14;  // the nominal size, unlike the line of 16
+  FONT_ADD_GLYPH(&f, TEST_GLYPH(0, 0, 0, 0, 5, 0), 0x20);
+  const uint32_t a = FONT_ADD_GLYPH(&f, TEST_GLYPH(6, 9, -1, 0, 6, 1), 'A');
+  f.codes.push_back({0x391, a});  // Greek capital alpha drawn by the same glyph
+  FONT_ADD_GLYPH(&f, TEST_GLYPH(5, 10, 0, -4, 6, 2), 'g');
+  FONT_ADD_GLYPH(&f, TEST_GLYPH(5, 11, 0, 0, 6, 3), 0xE9);
+  FONT_ADD_GLYPH(&f, TEST_GLYPH(8, 16, 0, -4, 8, 4), 0x2500);
+  FONT_ADD_GLYPH(&f, TEST_GLYPH(10, 10, 2, 1, 13, 5), 0x1F600);
+  FONT_INDEX(&f);
   return f;
 }
 
-inline void write_whole(const fs::path& p, const FONT& f, std::vector<std::string>* notes = nullptr,
-                        const FORMAT_OPTIONS& o = {}) {
-  std::string error;
-  EXPECT_EQ(FONT_WRITE(p.c_str(), nullptr, f, o, &error, notes), 0) << error;
+// A font of n glyphs w x h at codes first.., for the sizes that need many.
+inline FONT TEST_MANY_GLYPHS(int n, int w, int h, uint32_t first = 32) {
+  FONT f;
+  f.ascent = h;
+  f.descent = 0;
+  for (int i = 0; i < n; i++) FONT_ADD_GLYPH(&f, TEST_GLYPH(w, h, 0, 0, w, i), first + uint32_t(i));
+  FONT_INDEX(&f);
+  return f;
 }
 
-// Every code with the same glyph (name, advance, SWIDTH, box and ink), every
-// font-wide fact and every property. `props_added` may name properties that
-// `got` may have beside `want` (what bdftopcf adds of its own); names: whether
-// the glyph names count (a source without them gets names made from the codes).
-inline void expect_same_font(const FONT& want, const FONT& got, const std::string& what,
-                             const std::vector<std::string>& props_added = {}, bool names = true) {
-  ASSERT_EQ(want.codes.size(), got.codes.size()) << what;
-  EXPECT_EQ(want.unicode, got.unicode) << what;
-  for (size_t i = 0; i < want.codes.size(); i++) {
-    ASSERT_EQ(want.codes[i].code, got.codes[i].code) << what;
-    const GLYPH& a = want.glyphs[want.codes[i].glyph];
-    const GLYPH& b = got.glyphs[got.codes[i].glyph];
-    const std::string at = what + " code " + std::to_string(want.codes[i].code);
-    if (names) {
-      ASSERT_EQ(a.name, b.name) << at;
-    }
-    ASSERT_EQ(a.advance, b.advance) << at;
-    if (a.swidth >= 0) {  // a source without SWIDTH gets one made from the advance
-      ASSERT_EQ(a.swidth, b.swidth) << at;
-    }
-    ASSERT_EQ(a.x_off, b.x_off) << at;
-    ASSERT_EQ(a.y_off, b.y_off) << at;
-    ASSERT_EQ(a.width, b.width) << at;
-    ASSERT_EQ(a.height, b.height) << at;
-    ASSERT_TRUE(a.rows == b.rows) << at << ": the ink differs";
-  }
-  EXPECT_EQ(want.ascent, got.ascent) << what;
-  EXPECT_EQ(want.descent, got.descent) << what;
-  EXPECT_EQ(want.pixel_size, got.pixel_size) << what;
-  EXPECT_EQ(want.point_size, got.point_size) << what;
-  EXPECT_EQ(want.res_x, got.res_x) << what;
-  EXPECT_EQ(want.res_y, got.res_y) << what;
-  EXPECT_EQ(want.default_char, got.default_char) << what;
-  for (auto [field, a, b] : {std::tuple{"family", &want.family, &got.family},
-                             {"foundry", &want.foundry, &got.foundry},
-                             {"weight", &want.weight, &got.weight},
-                             {"slant", &want.slant, &got.slant},
-                             {"setwidth", &want.setwidth, &got.setwidth},
-                             {"add_style", &want.add_style, &got.add_style},
-                             {"spacing", &want.spacing, &got.spacing},
-                             {"registry", &want.registry, &got.registry},
-                             {"encoding", &want.encoding, &got.encoding},
-                             {"copyright", &want.copyright, &got.copyright},
-                             {"notice", &want.notice, &got.notice}})
-    EXPECT_EQ(*a, *b) << what << " " << field;
-  std::map<std::string, std::string> a(want.properties.begin(), want.properties.end());
-  std::map<std::string, std::string> b(got.properties.begin(), got.properties.end());
-  for (const std::string& k : props_added)
-    if (!a.count(k)) b.erase(k);
-  for (const auto& [k, v] : a) {
-    if (!b.count(k)) ADD_FAILURE() << what << ": property " << k << " lost";
-    else if (b[k] != v) ADD_FAILURE() << what << " " << k << ": " << v << " became " << b[k];
-  }
-  for (const auto& [k, v] : b)
-    if (!a.count(k)) ADD_FAILURE() << what << ": property " << k << " " << v << " added";
+// The ink of a glyph as points from its origin, x right and y up.
+inline std::set<std::pair<int, int>> TEST_INK(const GLYPH& g) {
+  std::set<std::pair<int, int>> ink;
+  for (int y = 0; y < g.height; y++)
+    for (int x = 0; x < g.width; x++)
+      if (GLYPH_INK(g, x, y)) ink.insert({g.x_off + x, g.y_off + g.height - 1 - y});
+  return ink;
 }
 
-}  // namespace formats_test
+// Every code of want is in got with the same ink at the same place (and the same advance when asked).
+inline void EXPECT_SAME_GLYPHS(const FONT& want, const FONT& got, bool advances, const std::string& what) {
+  EXPECT_EQ(want.codes.size(), got.codes.size()) << what;
+  for (const FONT_CODE& c : want.codes) {
+    const GLYPH* w = FONT_GLYPH(want, c.code);
+    const GLYPH* g = FONT_GLYPH(got, c.code);
+    ASSERT_TRUE(g) << what << ": no code " << c.code;
+    EXPECT_EQ(TEST_INK(*w), TEST_INK(*g)) << what << ": code " << c.code;
+    if (advances) {
+      EXPECT_EQ(w->advance, g->advance) << what << ": code " << c.code;
+    }
+  }
+}

@@ -20,6 +20,39 @@
 
 extern char** environ;
 
+namespace {
+
+// The folders this process made that are still there. A death test's child
+// ends in exit() without unwinding, so its folders would stay in the temporary
+// directory: at exit each process removes the ones it made itself (a forked
+// child leaves its parent's alone; the parent still uses them).
+struct LiveFolder {
+  pid_t owner;
+  fs::path path;
+};
+std::vector<LiveFolder>* live_folders() {
+  static std::vector<LiveFolder>* folders = [] {
+    auto* v = new std::vector<LiveFolder>;  // never freed: the exit handler reads it last
+    std::atexit([] {
+      for (const LiveFolder& f : *live_folders())
+        if (f.owner == getpid()) remove_folder(f.path);
+    });
+    return v;
+  }();
+  return folders;
+}
+
+}  // namespace
+
+// Gives back write permission a test may have taken away, so the folder can go.
+void remove_folder(const fs::path& path) {
+  std::error_code ec;
+  for (auto& e : fs::recursive_directory_iterator(path, ec))
+    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path, ec);
+}
+
 TempDir::TempDir() {
   std::random_device rd;
   for (;;) {
@@ -27,15 +60,13 @@ TempDir::TempDir() {
     std::error_code ec;
     if (fs::create_directory(path, ec)) break;
   }
+  live_folders()->push_back({getpid(), path});
 }
 
 TempDir::~TempDir() {
-  std::error_code ec;
-  // Give back write permission a test may have taken away, so the folder can go.
-  for (auto& e : fs::recursive_directory_iterator(path, ec))
-    fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-  fs::remove_all(path, ec);
+  remove_folder(path);
+  std::vector<LiveFolder>& folders = *live_folders();
+  std::erase_if(folders, [&](const LiveFolder& f) { return f.path == path; });
 }
 
 std::vector<uint8_t> read_file(const fs::path& p) {
@@ -162,12 +193,16 @@ Shot read_png(const fs::path& p) {
   }
   png_init_io(png, f);
   png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+  // Screenshots are 8-bit; pxt's pictures of 16 colours are 4-bit, read as a byte an index.
+  const int depth = png_get_bit_depth(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || (depth != 8 && depth != 4)) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
-    ADD_FAILURE() << "not an 8-bit palette PNG " << p;
+    ADD_FAILURE() << "not an 8-bit or 4-bit palette PNG " << p;
     return Shot{};
   }
+  s.bit_depth = depth;
+  if (depth == 4) png_set_packing(png);
   s.width = int(png_get_image_width(png, info));
   s.height = int(png_get_image_height(png, info));
   png_colorp pal = nullptr;

@@ -10,13 +10,17 @@
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary directory, removed at the end.
+// A fresh folder under the system's temporary directory, removed at the end
+// (and at exit, by the process that made it, when no destructor ran).
 struct TempDir {
   fs::path path;
   TempDir();
   ~TempDir();
   fs::path operator/(const std::string& name) const { return path / name; }
 };
+
+// Removes a folder and all in it, whatever permissions a test left on them.
+void remove_folder(const fs::path& path);
 
 std::vector<uint8_t> read_file(const fs::path& p);
 void write_file(const fs::path& p, const std::vector<uint8_t>& bytes);
@@ -56,12 +60,17 @@ inline std::string blank_font_note(const std::string& input, const std::string& 
   return input + ": " + reason + "; starting a blank font\n";
 }
 inline std::string wrote_line(const std::string& output) { return "Wrote " + output + "\n"; }
+// What the save says when output cannot be made, and what start-up says first about such an output.
+inline std::string cannot_create(const std::string& output, const std::string& reason) {
+  return "Unable to create output file\n" + output + ": " + reason + "\n";
+}
 
 // An 8-bit palette PNG as the script display writes it.
 struct Shot {
   int width = 0, height = 0;
   std::vector<uint8_t> index;             // colour index per pixel, row by row
   std::vector<std::array<uint8_t, 3>> plte;
+  int bit_depth = 0;                      // 8 (screenshots) or 4 (pxt's pictures)
   int at(int x, int y) const { return index[size_t(y) * width + x]; }
 };
-Shot read_png(const fs::path& p);   // fails the current test when the file is not such a PNG
+Shot read_png(const fs::path& p);   // fails the current test when the file is not a palette PNG of 8 or 4 bits

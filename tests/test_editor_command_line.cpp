@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,24 @@ TEST(EditorOptions, HelpAndVersionAnswerWithoutStarting) {
     EXPECT_NE(r.out.find(c.expect), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_empty(d.path)) << "nothing is written";
   }
+  // Beside names, and wherever they stand before "--": an answer, and the fonts
+  // named are neither read nor written (a blank font used to go over myfont.pxt).
+  const std::vector<std::vector<std::string>> beside = {
+      {"--help", "myfont.pxt"}, {"myfont.pxt", "-h"}, {"--version", "in.pxt", "myfont.pxt"},
+      {"in.pxt", "myfont.pxt", "--help"}, {"-h", "-x"}, {"--version", "--", "-x"}};
+  for (const auto& args : beside) {
+    SCOPED_TRACE(args.front() + " ... " + args.back());
+    TempDir d;
+    write_file(d / "in.pxt", small_font().bytes);
+    write_file(d / "myfont.pxt", small_font().bytes);
+    const RunResult r = run_editor(d.path, "not a command\n", args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(args[0] == "--version" ? "pxt_edit " : "Usage: pxt_edit", 0), 0u) << r.out;
+    EXPECT_EQ(read_file(d / "myfont.pxt"), small_font().bytes);
+    const std::vector<std::string> left = left_in(d.path);
+    EXPECT_EQ(std::set<std::string>(left.begin(), left.end()), (std::set<std::string>{"in.pxt", "myfont.pxt"}));
+  }
   TempDir d;
   const RunResult h = run_program(build_path("pxt_edit"), {"-h"}, d.path);
   const RunResult help = run_program(build_path("pxt_edit"), {"--help"}, d.path);
@@ -64,7 +83,7 @@ TEST(EditorOptions, HelpAndVersionAnswerWithoutStarting) {
 
 TEST(EditorOptions, UnknownOptionsAreUsageErrorsBeforeAnythingStarts) {
   const std::vector<std::vector<std::string>> cases = {
-      {"-x"}, {"--bogus"}, {"-x", "out.pxt"}, {"in.pxt", "-o"}, {"in.pxt", "out.pxt", "--help=me"}, {"-h", "-x"},
+      {"-x"}, {"--bogus"}, {"-x", "out.pxt"}, {"in.pxt", "-o"}, {"in.pxt", "out.pxt", "--help=me"}, {"-x", "-h"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front() + " ... " + args.back());
@@ -75,7 +94,7 @@ TEST(EditorOptions, UnknownOptionsAreUsageErrorsBeforeAnythingStarts) {
     EXPECT_EQ(r.status, 2);
     std::string bad;
     for (const std::string& a : args)
-      if (bad.empty() && a.size() > 1 && a[0] == '-' && !(args.size() > 1 && a == "-h")) bad = a;
+      if (bad.empty() && a.size() > 1 && a[0] == '-') bad = a;  // the first option met decides
     EXPECT_EQ(r.err.rfind("pxt_edit: unknown option " + bad + " ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("Usage: pxt_edit"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -98,7 +117,7 @@ TEST(EditorOptions, DoubleDashMakesTheNextWordsNames) {
       {"a missing input after it", {"--", "-missing.pxt"}, "a.out", false, "-missing.pxt"},
       {"a second mark is a name", {"--", "-in.pxt", "--"}, "--", true, nullptr},
       {"a lone dash is a name", {"-", "out.pxt"}, "out.pxt", false, "-"},
-      {"options only alone: --help with a second name", {"--help", "out.pxt"}, "out.pxt", false, "--help"},
+      {"an option after the mark is a name", {"--", "--help", "out.pxt"}, "out.pxt", false, "--help"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,6 +238,79 @@ TEST(ScriptDocs, TheExampleSavesWhatItPaints) {
   want.at('A', 40 - 24, 2) = 0x70;
   EXPECT_EQ(read_file(d / "a.out"), want.bytes);
   EXPECT_TRUE(fs::exists(d / "painted.png"));
+}
+
+// A file that is no font the editor reads ends the run with the loader's message,
+// then a line naming the file with its size beside the size its header asks for.
+TEST(EditorNotes, AFileThatIsNoFontIsNamedWithItsSize) {
+  std::string passwd;
+  while (passwd.size() < 1000) passwd += "root:x:0:0:root:/root:/bin/bash\n";
+  std::string eight_by_47(1234, '\0');
+  eight_by_47[0] = 8, eight_by_47[1] = 47;
+  FontFile wide = small_font();
+  wide.size('!', 65, 2);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"notes.txt", eight_by_47,
+       "File size mismatch in load_pxt\n"
+       "notes.txt: not a font that pxt_edit reads (1,234 bytes; a PXT font with this header would be 36,290)\n"},
+      {"passwd", passwd,
+       "Font height of 111 rows is more than 48 in load_pxt\n"
+       "passwd: not a font that pxt_edit reads (1,024 bytes; a PXT font with this header would be 1,214,978)\n"},
+      {"short", std::string(100, '\x01'),
+       "File size mismatch in load_pxt\nshort: not a font that pxt_edit reads (100 bytes; a PXT font is at least 194)\n"},
+      {"one", "\x08",
+       "File size mismatch in load_pxt\none: not a font that pxt_edit reads (1 byte; a PXT font is at least 194)\n"},
+      {"wide.pxt", std::string(wide.bytes.begin(), wide.bytes.end()),
+       "Character 33 is 65 pixels wide, more than 64, in load_pxt\n"
+       "wide.pxt: not a font that pxt_edit reads (2,114 bytes, the size of a PXT font with this header)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    write_text(d / c.name, c.bytes);
+    const RunResult r = run_editor(d.path, QUIT, {c.name, "out.pxt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(left_in(d.path), std::vector<std::string>{c.name}) << "nothing is written";
+  }
+}
+
+// An output that cannot be written is named at start-up in the words the save
+// ends with; the run goes on and ends as it always did, the edits rescued.
+TEST(EditorNotes, AnOutputThatCannotBeWrittenIsNamedAtStartUp) {
+  struct Case {
+    const char* output;
+    const char* reason;
+  };
+  for (const Case c : {Case{"nowhere/out.pxt", "No such file or directory"}, Case{"folder", "Is a directory"},
+                       Case{"file.txt/out.pxt", "Not a directory"}}) {
+    SCOPED_TRACE(c.output);
+    TempDir d;
+    fs::create_directory(d / "folder");
+    write_text(d / "file.txt", "text");
+    fs::create_directory(d / "tmp");
+    std::vector<std::string> env = {"TMPDIR=" + (d / "tmp").string()};
+    const RunResult r = run_editor(d.path, "tick 2\nclick 201 273\ntick 3\nkey esc\ntick\n", {"in.pxt", c.output}, env);
+    const std::string said = std::string("Unable to create output file\n") + c.output + ": " + c.reason + "\n";
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.err.rfind(blank_font_note("in.pxt"), said.size()), said.size()) << r.err;
+    EXPECT_EQ(r.err.substr(0, said.size()), said) << "said first, before the work";
+    const std::string end = r.err.substr(said.size() + blank_font_note("in.pxt").size());
+    EXPECT_EQ(end.rfind(said + "The font being edited was saved to ", 0), 0u) << end;
+  }
+  // A writable output says nothing at start-up, and the probe leaves nothing beside it.
+  TempDir d;
+  const RunResult r = run_editor(d.path, QUIT, {"in.pxt", "out.pxt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, blank_font_note("in.pxt"));
+  const std::vector<std::string> left = left_in(d.path);
+  EXPECT_EQ(left, std::vector<std::string>{"out.pxt"});
 }
 
 }  // namespace

@@ -190,7 +190,8 @@ class EditorRescueHarden : public ::testing::Test {
 TEST_F(EditorRescueHarden, BesideAnOutputThatIsNoFileTheRescueGoesToTheTemporaryFolder) {
   const RunResult r = run_editor(d.path, script, {"missing.pxt", "/dev/full"}, {"TMPDIR=" + tmp.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Unable to create output file\n/dev/full: Not a regular file\n" +
+  EXPECT_EQ(r.err, cannot_create("/dev/full", "Not a regular file") + blank_font_note("missing.pxt") +
+                       cannot_create("/dev/full", "Not a regular file") +
                        "The font being edited was saved to " + (tmp / "full.rescue").string() + "\n");
   EXPECT_EQ(read_file(tmp / "full.rescue"), blank_with_b().bytes);
   EXPECT_FALSE(fs::exists("/dev/full.rescue"));
@@ -200,8 +201,8 @@ TEST_F(EditorRescueHarden, ALinkLoopIsRefusedAndTheEditsRescued) {
   fs::create_symlink("loop.pxt", d / "loop.pxt");
   const RunResult r = run_editor(d.path, script, {"missing.pxt", "loop.pxt"}, {"TMPDIR=" + tmp.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Unable to create output file\n" +
-                       "loop.pxt: Too many levels of symbolic links\n" +
+  EXPECT_EQ(r.err, cannot_create("loop.pxt", "Too many levels of symbolic links") + blank_font_note("missing.pxt") +
+                       cannot_create("loop.pxt", "Too many levels of symbolic links") +
                        "The font being edited was saved to loop.pxt.rescue\n");
   EXPECT_EQ(read_file(d / "loop.pxt.rescue"), blank_with_b().bytes);
   EXPECT_TRUE(fs::is_symlink(d / "loop.pxt"));
@@ -216,8 +217,8 @@ TEST_F(EditorRescueHarden, TheRescueIsNoLargerThanTheNormalSave) {
                                   {"PXT_EDIT_SCRIPT=script.txt", "PXT_EDIT_PXR=" + build_path("PXT_EDIT.PXR").string(),
                                    "TMPDIR=" + tmp.string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Unable to create output file\n" +
-                       "nowhere/out.pxt: No such file or directory\n" +
+  EXPECT_EQ(r.err, cannot_create("nowhere/out.pxt", "No such file or directory") + blank_font_note("missing.pxt") +
+                       cannot_create("nowhere/out.pxt", "No such file or directory") +
                        "The font being edited was saved to " + (tmp / "out.pxt.rescue").string() + "\n");
   const Bytes rescued = read_file(tmp / "out.pxt.rescue");
   EXPECT_EQ(rescued, blank_with_b().bytes);

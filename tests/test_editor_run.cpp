@@ -75,7 +75,10 @@ TEST(EditorCommandLine, OutputIsTheSecondNameOnlyWhenThereAreExactlyTwo) {
     const RunResult r = run_editor(d.path, "tick 3\nkey esc\n", c.args);
     EXPECT_EQ(r.status, 0) << r.err;
     const bool missing = !c.args.empty() && !c.input_exists;
-    EXPECT_EQ(r.err, missing ? blank_font_note(c.args[0]) : "");
+    // More than two names are still taken, and standard error says what becomes of them.
+    const std::string ignored = c.args.size() > 2 ? "pxt_edit: more than two names, so out.pxt, extra.pxt are "
+                                                    "ignored; the font will be written to a.out\n" : "";
+    EXPECT_EQ(r.err, ignored + (missing ? blank_font_note(c.args[0]) : ""));
     EXPECT_EQ(read_file(d / c.output), c.loaded ? in.bytes : blank_saved().bytes);
     for (const char* other : {"a.out", "out.pxt", "extra.pxt", "missing.pxt"}) {
       if (std::string(other) != c.output) {
@@ -88,7 +91,7 @@ TEST(EditorCommandLine, OutputIsTheSecondNameOnlyWhenThereAreExactlyTwo) {
   }
 }
 
-TEST(EditorCommandLine, HelpAndVersionOnlyAsTheSoleArgument) {
+TEST(EditorCommandLine, HelpAndVersionAnswerBesideNames) {
   TempDir d;
   RunResult r = run_program(build_path("pxt_edit"), {"--help"}, d.path);
   EXPECT_EQ(r.status, 0);
@@ -98,11 +101,16 @@ TEST(EditorCommandLine, HelpAndVersionOnlyAsTheSoleArgument) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string("pxt_edit ") + PXT_EDIT_VERSION + "\n");
   EXPECT_TRUE(fs::is_empty(d.path)) << "neither starts the editor";
-  // With a second name "--help" is just an input file that cannot be opened.
+  // Beside a name "--help" is still the option: the font named is left as it was
+  // (it used to be read as a missing input, and the blank font written over out.pxt).
+  const FontFile in = small_font();
+  write_file(d / "out.pxt", in.bytes);
   r = run_editor(d.path, "tick 3\nkey esc\n", {"--help", "out.pxt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, wrote_line("out.pxt"));
-  EXPECT_EQ(read_file(d / "out.pxt"), blank_saved().bytes);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("pxt_edit [input [output]]"), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(d / "out.pxt"), in.bytes);
+  EXPECT_FALSE(fs::exists(d / "a.out"));
 }
 
 TEST(EditorMachine, MissingDisplayOrMouseEndsBeforeAnythingIsWritten) {
@@ -237,7 +245,7 @@ TEST(EditorKeys, ACharacterIsChosenOnceAndOtherKeysDoNothing) {
   const std::string script =
       "tick 2\n" + paint(20, 20) +            // a mark on A's grid (a cell A does not store)
       "key A\ntick 2\nscreenshot a.png\n"     // A again: not shown afresh, the mark stays
-      "key enter\nkey tab\nkey backspace\nkey f1\nkey up\nkey del\ntick 8\nscreenshot keys.png\n"  // one key a tick
+      "key enter\nkey tab\nkey backspace\nkey f9\nkey end\nkey ins\ntick 8\nscreenshot keys.png\n"  // one key a tick
       "key B\ntick 2\nscreenshot b.png\n" +   // B replaces the grid
       paint(21, 21) +
       "key B\ntick 2\nscreenshot b2.png\n"    // B again: the new mark stays
@@ -330,7 +338,7 @@ TEST(EditorLoop, APressFromOffTheGridDragsWithTheGunsightAndThePressedCellShown)
 TEST(EditorKeys, OtherKeysLeaveTheScreenAsItWas) {
   TempDir d;
   const RunResult r = run_editor(
-      d.path, "tick 2\nmove 630 470\ntick 2\nscreenshot before.png\nkey enter\nkey f1\nkey pgdn\nkey backspace\ntick 3\n"
+      d.path, "tick 2\nmove 630 470\ntick 2\nscreenshot before.png\nkey enter\nkey f10\nkey pgdn\nkey backspace\ntick 3\n"
               "screenshot after.png\nkey esc\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const Shot before = read_png(d / "before.png"), after = read_png(d / "after.png");
@@ -584,7 +592,7 @@ TEST_F(EditorRescue, OutputThatCannotBeCreatedLeavesTheEditsInARescueFile) {
     const char* what;
     std::string output;       // as named on the command line
     fs::path rescue;          // where the edits must land
-    const char* why;          // the line that says why the output could not be made
+    const char* why;          // the line that says why the output could not be made (at start-up too)
   };
   write_text(d / "plain", "not a folder");
   fs::create_directory(d / "folder");
@@ -597,7 +605,8 @@ TEST_F(EditorRescue, OutputThatCannotBeCreatedLeavesTheEditsInARescueFile) {
     SCOPED_TRACE(c.what);
     const RunResult r = run("tick 2\n" + paint(3, 30) + "key esc\n", {"missing.pxt", c.output});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Unable to create output file\n" + c.why +
+    EXPECT_EQ(r.err, "Unable to create output file\n" + std::string(c.why) + blank_font_note("missing.pxt") +
+                         "Unable to create output file\n" + c.why +
                          "The font being edited was saved to " +
                          (c.rescue.parent_path() == d.path ? c.rescue.filename().string() : c.rescue.string()) + "\n");
     FontFile want = rescued();
@@ -612,7 +621,8 @@ TEST_F(EditorRescue, AnExistingRescueFileIsNeverReplaced) {
   write_text(d / "folder.rescue", "older rescue");
   const RunResult r = run("tick 2\n" + paint(3, 30) + "key esc\n", {"missing.pxt", "folder"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, blank_font_note("missing.pxt") + "Unable to create output file\nfolder: Is a directory\n" +
+  EXPECT_EQ(r.err, cannot_create("folder", "Is a directory") + blank_font_note("missing.pxt") +
+                       cannot_create("folder", "Is a directory") +
                        "The font being edited was saved to folder.rescue.1\n");
   EXPECT_EQ(read_file(d / "folder.rescue"), Bytes({'o', 'l', 'd', 'e', 'r', ' ', 'r', 'e', 's', 'c', 'u', 'e'}));
   FontFile want = rescued();
@@ -648,8 +658,12 @@ TEST_F(EditorRescue, NothingIsRescuedForErrorsWhileTheFontLoads) {
   FontFile short_file = small_font();
   short_file.bytes.pop_back();
   const Case cases[] = {
-      {"height 0", no_height.bytes, "Unable to malloc memory\nThe font's header gives records of 0 bytes\n"},
-      {"one byte short", short_file.bytes, "File size mismatch in load_pxt\n"},
+      {"height 0", no_height.bytes,
+       "Unable to malloc memory\nThe font's header gives records of 0 bytes\n"
+       "in.pxt: not a font that pxt_edit reads (194 bytes, the size of a PXT font with this header)\n"},
+      {"one byte short", short_file.bytes,
+       "File size mismatch in load_pxt\n"
+       "in.pxt: not a font that pxt_edit reads (2,113 bytes; a PXT font with this header would be 2,114)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

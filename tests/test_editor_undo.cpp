@@ -150,7 +150,7 @@ TEST(EditorUndo, UndoAcrossAChangeOfCharacterGoesBackToThatCharacter) {
 // before a copy, and the other control keys: the screen and the font stay.
 TEST(EditorUndo, KeysWithNothingToDoChangeNothing) {
   std::string idle;
-  for (const char* k : {"ctrl+a", "ctrl+b", "ctrl+q", "ctrl+x", "ctrl+m", "ctrl+h"}) idle += key(k);
+  for (const char* k : {"ctrl+a", "ctrl+b", "ctrl+d", "ctrl+w", "ctrl+m", "ctrl+h"}) idle += key(k);
   EditRun x, ref;
   run(x, nullptr,
       "tick 3\n" + PARK + shot("s0.png") + UNDO + REDO + key("ctrl+v") + idle + shot("s1.png") + paint(3, 30) + PARK +
@@ -316,8 +316,9 @@ TEST(EditorSaveNow, AFailedSaveReportsAndEditingGoesOn) {
         {"TMPDIR=" + tmp.string()});
     if (!c.folder.empty()) chmod((x.d / c.folder).c_str(), 0755);
     EXPECT_EQ(x.r.status, 1);
-    // The missing input's note first, then what the save and the end said.
-    const std::string note = blank_font_note("missing.pxt");
+    // What start-up said of the output and the missing input's note first, then
+    // what the save and the end said.
+    const std::string note = cannot_create(c.output, c.reason) + blank_font_note("missing.pxt");
     ASSERT_EQ(x.r.err.substr(0, note.size()), note) << x.r.err;
     const std::string err = x.r.err.substr(note.size());
     const std::string said = "Not saved to " + c.output + ": Unable to create output file";

@@ -408,7 +408,9 @@ TEST_F(FontFileDeathTest, LoadEndsTheRunWithTheMessage) {
     r.spoil(b);
     write_file(dir / "bad.pxt", b);
     Font f;
-    EXPECT_EXIT(load(dir / "bad.pxt", f), testing::ExitedWithCode(1), std::string("^") + r.message + "$");
+    // The message, then the file named on a line of its own with its size.
+    EXPECT_EXIT(load(dir / "bad.pxt", f), testing::ExitedWithCode(1),
+                std::string("^") + r.message + ".*/bad\\.pxt: not a font that pxt_edit reads \\([0-9,]+ bytes[;,] [^\n]*\\)\n$");
   }
 }
 

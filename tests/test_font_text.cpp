@@ -366,3 +366,42 @@ TEST_F(FontText, ChangedSizesAfterDefinitionAreNotDrawnFromOutsideTheRecord) {
   print("a");
   EXPECT_EQ(PX_GETXPOS(), 1);
 }
+
+// A pushed font prints as a defined one would, takes no slot, and popping it
+// gives back the font that was current, its drop too.
+TEST_F(FontText, APushedFontPrintsLikeADefinedOneAndPopsBackToTheCurrent) {
+  Image ui = letters();
+  ASSERT_EQ(ui.define(), 1);
+  Image other(1, 4);
+  other.glyph('A', 6, {{0xFC}, {0xFC}, {0xFC}, {0}});  // one blank row at the bottom: drop 1
+  Image same = other;
+
+  ASSERT_EQ(PXT_PUSH_FONT(other.b.data(), other.b.size()), 1);
+  EXPECT_EQ(PXT_WIDTH("A", 1), 6);
+  EXPECT_EQ(PXT_DROP(), 1);
+  PX_MOVE(100, 100);
+  print("A");
+  const Box pushed = drawn(5);
+  EXPECT_EQ(PXT_PUSH_FONT(same.b.data(), same.b.size()), 0) << "one font at a time";
+  PXT_POP_FONT();
+  EXPECT_EQ(PXT_WIDTH("A", 1), 5) << "the font defined before is current again";
+  EXPECT_EQ(PXT_DROP(), 0);
+  PXT_POP_FONT();  // nothing pushed: nothing changes
+  EXPECT_EQ(PXT_WIDTH("A", 1), 5);
+
+  // The same image defined draws the same pixels, and the push took no slot.
+  PX_SETCOLOR(0);
+  PX_RECT(0, 639, 0, 479);
+  PX_SETCOLOR(5);
+  EXPECT_EQ(same.define(), 2);
+  PX_MOVE(100, 100);
+  print("A");
+  EXPECT_EQ(drawn(5), pushed);
+  EXPECT_EQ(pushed.count, 18);
+
+  // A refused image changes nothing.
+  Image bad = letters();
+  bad.b[1] = 0;
+  EXPECT_EQ(PXT_PUSH_FONT(bad.b.data(), bad.b.size()), 0);
+  EXPECT_EQ(PXT_WIDTH("A", 1), 6);
+}

@@ -2,7 +2,7 @@
 // Adobe fonts with negative bearings) go to BDF and back to PCF with every
 // glyph, code, box, name and property; bdftopcf, fonttosfnt and FontForge take
 // our BDF; and the faults of the whole-font readers stay mended.
-#include "tests/formats_whole_support.h"
+#include "tests/formats_bdf_whole_support.h"
 
 #include <chrono>
 #include <cstring>

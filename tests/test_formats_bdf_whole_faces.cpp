@@ -2,7 +2,7 @@
 // FONT_FACES lists them (for pxt info), and without --size the first is read
 // with a note naming the others.
 #include "formats/freetype_read.h"
-#include "tests/formats_whole_support.h"
+#include "tests/formats_bdf_whole_support.h"
 
 using namespace formats_test;
 

@@ -311,7 +311,8 @@ TEST(PxtCommand, ConvertListsWhatTheInputHadToCut) {
              bdf(7, 1, "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 4 1 -2 0\nBITMAP\nF0\nENDCHAR\n"));
   const RunResult r = run_pxt(dir.path, {"convert", "left.bdf", "out.pxt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("pxt: left.bdf: bdf: character 65 ('A'): 2 ink pixels left of the origin cut"), std::string::npos)
+  // The whole font reads as it is; the PXT writer cuts what no cell holds, and says so.
+  EXPECT_NE(r.err.find("pxt: out.pxt: pxt: character 65 ('A'): 2 ink pixels left of the origin cut"), std::string::npos)
       << r.err;
 }
 

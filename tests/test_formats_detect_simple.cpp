@@ -53,7 +53,7 @@ TEST(FormatsDetectSimple, NamesFindTheWriters) {
     const FORMAT* f = FORMAT_NAMED(name);
     ASSERT_NE(f, nullptr) << name;
     EXPECT_NE(f->write, nullptr) << name;
-    EXPECT_EQ(f->read == nullptr, std::string(name) == "bmfont") << name;
+    EXPECT_NE(f->read, nullptr) << name;  // BMFont too: the .fnt and its pages
   }
 }
 

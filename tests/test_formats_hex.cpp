@@ -35,7 +35,7 @@ TEST(FormatsHex, SmallFontsComeBackDrawingTheSamePixels) {
     }
     EXPECT_SAME_DRAWN(font, t.back, "hex");
     const std::vector<std::string>& notes = t.files[0].notes;
-    EXPECT_TRUE(TEST_NOTES_MENTION(notes, "padded to the 8 or 16 pixels")) << TEST_JOINED(notes);
+    EXPECT_TRUE(TEST_NOTES_MENTION(notes, "padded to the 8, 16, 24 or 32 pixels")) << TEST_JOINED(notes);
     EXPECT_TRUE(TEST_NOTES_MENTION(notes, "shorter than 16 rows")) << TEST_JOINED(notes);
     EXPECT_EQ(TEST_NOTES_MENTION(notes, "drop is"), c.drop != 2) << TEST_JOINED(notes);
     EXPECT_EQ(TEST_NOTES_MENTION(notes, "becomes the 16 rows"), c.max_height != 16) << TEST_JOINED(notes);
@@ -60,20 +60,20 @@ TEST(FormatsHex, WritesOneLinePerCodeInUnifontsForm) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 96);
 }
 
-TEST(FormatsHex, FontsPast16By16AreRefused) {
+TEST(FormatsHex, FontsPast32By16AreRefused) {
   for (const auto& [name, font] : TEST_ROUND_TRIP_FONTS()) {
     const TEST_TRIP t = TEST_WRITE_READ("hex", font);
     EXPECT_EQ(t.write_rv, -1) << name;
-    EXPECT_NE(t.error.find("up to 16 pixels wide and 16 rows high"), std::string::npos) << name << ": " << t.error;
+    EXPECT_NE(t.error.find("up to 32 pixels wide and 16 rows high"), std::string::npos) << name << ": " << t.error;
     EXPECT_TRUE(t.files.empty());
   }
-  CELL_FONT ink_past = TEST_EDGE_FONT(15, 16);  // width 15 draws 16 columns; ink in them is fine
-  TEST_CLEAR_PAST(&ink_past, 16);
-  FONT_SET_SIZE(ink_past, 'A', 16, 16);    // but width 16 draws 24, and column 17 has ink
-  FONT_SET_PIXEL(ink_past, 'A', 17, 47, true);
+  CELL_FONT ink_past = TEST_EDGE_FONT(31, 16);  // width 31 draws 32 columns; ink in them is fine
+  TEST_CLEAR_PAST(&ink_past, 32);
+  FONT_SET_SIZE(ink_past, 'A', 32, 16);    // but width 32 draws 40, and column 33 has ink
+  FONT_SET_PIXEL(ink_past, 'A', 33, 47, true);
   const TEST_TRIP t = TEST_WRITE_READ("hex", ink_past);
   EXPECT_EQ(t.write_rv, -1);
-  EXPECT_NE(t.error.find("character 65 is 18 pixels wide"), std::string::npos) << t.error;
+  EXPECT_NE(t.error.find("the glyph for U+0041 is 34 pixels wide"), std::string::npos) << t.error;
 }
 
 TEST(FormatsHex, DebiansUnifontReadsAsItsLinesSay) {
@@ -117,7 +117,8 @@ TEST(FormatsHex, MalformedLinesAreRefusedWithTheirNumber) {
   };
   const CASE cases[] = {
       {good + "0042:000000007C4242427C424242427C000G\n", "line 2: bad hex digit 'G'"},
-      {good + "0042:000000007C4242427C424242427C00\n", "line 2: 30 hex digits"},
+      {good + "0042:000000007C4242427C424242427C00\n",
+       "line 2: 30 hex digits; a glyph has 32 (8 by 16), 64 (16 by 16), 96 (24 by 16) or 128 (32 by 16)"},
       {"0041 0000000018242442427E424242420000\n", "line 1: no ':'"},
       {"1234567:0000000018242442427E424242420000\n", "not 1 to 6 hex digits"},
       {"110000:0000000018242442427E424242420000\n", "beyond U+10FFFF"},

@@ -1,7 +1,7 @@
 // Our PCF beside bdftopcf's of the same BDF: the same tables in the same
 // order and formats (big-endian, MSB first, rows padded to 4), the same
 // accelerators, and pcf2bdf prints both alike.
-#include "tests/formats_whole_support.h"
+#include "tests/formats_bdf_whole_support.h"
 
 #include <algorithm>
 #include <sstream>

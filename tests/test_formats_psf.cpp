@@ -195,11 +195,8 @@ TEST(FormatsPsf, MalformedFilesAreRefusedWithAReason) {
   psf1_short.resize(4 + 255 * 16);
   cases.push_back({"PSF1 glyphs cut", psf1_short, "truncated"});
   cases.push_back({"PSF1 of no rows", {0x36, 0x04, 0x00, 0x00}, "no height"});
-  Bytes psf1_tall = {0x36, 0x04, 0x00, 49};
-  psf1_tall.resize(4 + 256 * 49);
-  cases.push_back({"PSF1 49 rows", psf1_tall, "more than 48"});
-  cases.push_back({"PSF2 49 rows", psf2(8, 49, 256), "more than 48"});
-  cases.push_back({"PSF2 65 wide", psf2(65, 8, 256), "more than 64"});
+  cases.push_back({"PSF2 257 rows", psf2(8, 257, 256), "more than 256"});
+  cases.push_back({"PSF2 257 wide", psf2(257, 8, 256), "more than 256"});
   cases.push_back({"PSF2 100,000 glyphs", psf2(8, 8, 100000), "more than 65536"});
   cases.push_back({"PSF2 no glyphs", psf2(8, 8, 0), "no glyphs"});
   cases.push_back({"PSF2 no width", psf2(0, 8, 1), "no width"});

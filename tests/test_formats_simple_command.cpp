@@ -41,9 +41,15 @@ TEST(FormatsSimpleCommand, AConsoleFontThroughEachFormatAndBackKeepsItsPixels) {
     TempDir dir;
     RunResult r = pxt(dir.path, {"convert", CONSOLE_FONT, c.out});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("left out"), std::string::npos) << "the glyphs past code 127 are listed\n" << r.err;
+    // Every code of the console font is carried; only PXT leaves those past 127 out, and says so.
+    FONT source, written;
+    std::string why;
+    ASSERT_EQ(FONT_READ(CONSOLE_FONT, nullptr, FORMAT_OPTIONS{}, &source, nullptr, &why), 0) << why;
+    ASSERT_EQ(FONT_READ((dir / c.out).c_str(), nullptr, FORMAT_OPTIONS{}, &written, nullptr, &why), 0) << why;
+    EXPECT_EQ(written.codes.size(), source.codes.size());
     r = pxt(dir.path, {"convert", c.out, "back.pxt"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("left out"), std::string::npos) << "the glyphs past code 127 are listed\n" << r.err;
     const CELL_FONT back = TEST_FONT_FROM_PXT(read_file(dir / "back.pxt"));
     EXPECT_EQ(back.max_y, 16);
     EXPECT_SAME_DRAWN(original, back, c.out);
@@ -99,7 +105,7 @@ TEST(FormatsSimpleCommand, AFontTooLargeForHexIsRefusedByName) {
   const RunResult r = pxt(dir.path, {"convert", "v.pxt", "v.hex"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("v.hex: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("up to 16 pixels wide and 16 rows high"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("up to 32 pixels wide and 16 rows high"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "v.hex"));
 }
 

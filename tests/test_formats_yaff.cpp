@@ -139,7 +139,7 @@ TEST(FormatsYaff, HandWrittenFormsReadAsTheirLabelsAndMetricsSay) {
   EXPECT_EQ(FONT_WIDTH(font, ' '), 3);
   EXPECT_EQ(FONT_HEIGHT(font, ' '), 0);
   EXPECT_TRUE(TEST_NOTES_MENTION(font.notes, "no glyph for code 33 to 64, 69 to 127")) << TEST_JOINED(font.notes);
-  EXPECT_TRUE(TEST_NOTES_MENTION(font.notes, "3 glyphs stand for no code")) << TEST_JOINED(font.notes);
+  EXPECT_TRUE(TEST_NOTES_MENTION(font.notes, "3 of the font's 8 glyphs stand for no code")) << TEST_JOINED(font.notes);
 }
 
 TEST(FormatsYaff, WhatNoCellHoldsIsCutAndNoted) {
@@ -148,11 +148,11 @@ TEST(FormatsYaff, WhatNoCellHoldsIsCutAndNoted) {
     const char* note;
   };
   const CASE cases[] = {
-      {"    @@\n\n    left-bearing: -1\n", "1 ink pixels left of the origin cut"},
+      {"    @@\n\n    left-bearing: -1\n", "1 ink pixel left of the origin cut"},
       {"    @@\n    @@\n\n    shift-up: -2\n", "2 ink pixels below the line bottom cut"},
       {"    @@@@@@@@@@\n\n    right-bearing: -4\n", "2 ink pixels past the 8 pixels its width draws cut"},
       {"    @\n\n    right-bearing: 70\n", "advance 71 cut to 64"},
-      {"    @\n\n    shift-up: 47\n", "1 ink pixels above the 48-row cell cut"},
+      {"    @\n\n    shift-up: 47\n", "1 ink pixel above the 48-row cell cut"},
   };
   for (const CASE& c : cases) {
     CELL_FONT font;
@@ -170,20 +170,20 @@ TEST(FormatsYaff, MalformedTextIsRefusedWithItsLine) {
   const CASE cases[] = {
       {"u+0041:\n    @@.\n    @.\n", "line 3: ragged glyph rows"},
       {"u+0041:\n    @@\n      @@\n", "line 3: glyph rows not all indented alike"},
-      {"u+0041:\n    " + std::string(65, '@') + "\n", "65 by 1 pixels"},
+      {"u+0041:\n    " + std::string(257, '@') + "\n", "257 by 1 pixels"},
       {"u+0041:\n" + [] {
          std::string rows;
-         for (int i = 0; i < 49; i++) rows += "    @\n";
+         for (int i = 0; i < 257; i++) rows += "    @\n";
          return rows;
-       }(), "1 by 49 pixels"},
-      {"ascent: 40\ndescent: 10\nu+0041:\n    @\n", "1 to 48 rows"},
+       }(), "1 by 257 pixels"},
+      {"ascent: 1000\ndescent: 100\nu+0041:\n    @\n", "0 to 1024 rows"},
       {"ascent: many\nu+0041:\n    @\n", "'ascent' is not a whole number"},
       {"u+0041:\n    @\n\n    right-bearing: 1.5\n", "'right-bearing' is not a whole number"},
       {"    @@\n", "line 1: indented lines with no label"},
       {"u+0041:\n    @@\n\n    some words\n", "line 4: neither a glyph row nor a property"},
       {"just words\n", "line 1: neither a property"},
-      {"name: nothing else\n", "no glyph for any code"},
-      {"", "no glyph for any code"},
+      {"name: nothing else\n", "no glyphs"},
+      {"", "no glyphs"},
   };
   for (const CASE& c : cases) {
     CELL_FONT font;

@@ -93,7 +93,9 @@ TEST(PanelSteps, ExitWritesTheLastEdits) {
                                                "tick 50\n",
                                  {"none.pxt", "out.pxt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, blank_font_note("none.pxt"));
+  // The save says that one of the three dots is left out.
+  EXPECT_EQ(r.err, blank_font_note("none.pxt") +
+                       "out.pxt: 1 pixel lies outside its character's box and is not written: 1 in 'A'\n");
   const Saved out = saved(dir / "out.pxt");
   ASSERT_TRUE(out.ok());
   // Row 0 lies above the blank font's 24 rows and column 63 beyond its width:

@@ -526,11 +526,19 @@ TEST(PxrTool, CommandLine) {
   RunResult h = pxr({"--help"}, d.path);
   EXPECT_EQ(h.status, 0);
   for (const char* w : {"list", "extract", "build", "MANIFEST"}) EXPECT_NE(h.out.find(w), std::string::npos);
-  const std::vector<std::string> bad[] = {{}, {"frobnicate"}, {"list"}, {"build", "x"}, {"list", "nothere.pxr"}};
-  for (const auto& args : bad) {
-    RunResult r = pxr(args, d.path);
-    EXPECT_EQ(r.status, 1);
+  // A usage error is status 2, as pxt gives it; a failure of the task is 1.
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {{{}, 2}, {{"frobnicate"}, 2}, {{"list"}, 2}, {{"build", "x"}, 2}, {{"extract", "a", "b", "c", "d"}, 2},
+                        {{"list", "nothere.pxr"}, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0] + " ... " + c.args.back());
+    RunResult r = pxr(c.args, d.path);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.err, "");
+    EXPECT_EQ(r.out, "");
   }
 }
 

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -86,33 +87,39 @@ struct Measured {
   std::string err;
 };
 
+// Measured through time(1): a child forked from this test process would count
+// the test's own pages (a fork's peak is kept across its exec), so pxr is run as
+// time's child, whose peak is pxr's alone.
 Measured pxr_measured(const std::vector<std::string>& args, const fs::path& dir) {
   Measured m;
   const std::string prog = build_path("pxr").string();
-  const fs::path err_path = dir / "stderr.txt";
+  const fs::path err_path = dir / "stderr.txt", rss_path = dir / "rss.txt";
   const pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);  // so a run past the bound is killed with its child
     if (chdir(dir.c_str()) != 0) _exit(126);
     const int out = open("/dev/null", O_WRONLY);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv{const_cast<char*>(prog.c_str())};
+    std::vector<std::string> copy = {"/usr/bin/time", "-q", "-f", "%M", "-o", rss_path.string(), prog};
+    copy.insert(copy.end(), args.begin(), args.end());
+    std::vector<char*> argv;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(prog.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(TIME_BOUND_S);
   int st = 0;
-  rusage ru {};
-  while (wait4(pid, &st, WNOHANG, &ru) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) kill(pid, SIGKILL);
+  while (waitpid(pid, &st, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) kill(-pid, SIGKILL);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   m.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  m.max_rss_kib = ru.ru_maxrss;
+  const Bytes rss = read_file(rss_path);
+  m.max_rss_kib = std::atol(std::string(rss.begin(), rss.end()).c_str());
+  EXPECT_GT(m.max_rss_kib, 0) << "time(1) gave no figure";
   const Bytes e = read_file(err_path);
   m.err.assign(e.begin(), e.end());
   return m;

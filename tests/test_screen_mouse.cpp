@@ -192,6 +192,18 @@ TEST_F(PxScreen, KeysComeOutOldestFirst) {
   }
 }
 
+TEST_F(PxScreen, AKeyReadTellsWhetherAHeldKeyRepeatedIt) {
+  px_key_typed(17, 0);
+  px_key_typed(17, 0, true);
+  px_key_typed(0, 0x48, true);
+  px_key_typed('a', 0);
+  unsigned char key, aux;
+  for (const int repeat : {0, 1, 1, 0, 0}) {  // the last read finds the queue empty
+    PX_INTKEY(&key, &aux);
+    EXPECT_EQ(PX_KEYREPEAT(), repeat);
+  }
+}
+
 TEST_F(PxScreen, AFullKeyQueueDropsTheNewest) {
   for (int i = 0; i < px::KEY_QUEUE + 10; i++) px_key_typed(uint8_t(i + 1), 0);
   unsigned char key, aux;

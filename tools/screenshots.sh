@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the README's pictures of the editor (also at twice the size, as the
-# window shows it at scale 2), the view, the pick chart, the panel and the steps of
-# a short session, through the headless display:  tools/screenshots.sh [BUILD_DIR]
+# window shows it at scale 2), the preview strip (F2), the help screen (F1), the
+# view, the pick chart, the panel and the steps of a short session, through the
+# headless display:  tools/screenshots.sh [BUILD_DIR]
 # Scaling and putting the steps together take netpbm.
 # The font shown is the program's own user-interface font, taken from the
 # built library.
@@ -42,6 +43,13 @@ trap 'rm -rf "$work"' EXIT
   echo "move 600 420"
   echo "tick 2"
   echo "screenshot editor.png"
+  echo "# The preview strip (F2) with the '@' as drawn, and the help screen (F1)."
+  echo "key f2"; echo "tick 2"
+  echo "screenshot preview.png"
+  echo "key f1"; echo "tick 3"
+  echo "screenshot help.png"
+  echo "key space"; echo "tick 3"
+  echo "key f2"; echo "tick 2"
   echo "# The view of all 96 characters."
   echo "click 65 333"; echo "tick 3"
   echo "screenshot view.png"
@@ -53,9 +61,10 @@ trap 'rm -rf "$work"' EXIT
   echo "click 480 200"; echo "tick 3"
   echo "key esc"
 } > "$work/script.txt"
-(cd "$work" && PXT_EDIT_SCRIPT=script.txt PXT_EDIT_PXR="$build/PXT_EDIT.PXR" "$build/pxt_edit" font.pxt out.pxt)
+(cd "$work" && PXT_EDIT_SCRIPT=script.txt PXT_EDIT_PXR="$build/PXT_EDIT.PXR" "$build/pxt_edit" \
+  --preview "@ The quick brown fox jumps over the lazy dog 0123456789" font.pxt out.pxt)
 mkdir -p "$out"
-for f in editor view pick; do cp "$work/$f.png" "$out/$f.png"; done
+for f in editor preview help view pick; do cp "$work/$f.png" "$out/$f.png"; done
 # Scale 2 is every pixel doubled, as the window draws it.
 pngtopnm "$work/editor.png" | pamenlarge 2 | pnmtopng -compression 9 >"$out/editor_2x.png"
 
@@ -100,4 +109,4 @@ pnmcat -tb "$work/top.pnm" "$work/bottom.pnm" | pnmtopng -compression 9 >"$out/s
 mkdir -p "$work/art"
 PXT_ART_DIR="$work/art" "$build/pxt_tests" --gtest_filter=PxrArt.Screenshots >/dev/null
 cp "$work/art/panel.png" "$out/panel.png"
-echo "wrote $out/editor.png, editor_2x.png, view.png, pick.png, panel.png, session.png"
+echo "wrote $out/editor.png, editor_2x.png, preview.png, help.png, view.png, pick.png, panel.png, session.png"

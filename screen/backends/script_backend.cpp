@@ -105,10 +105,13 @@ void set_title(const char* title) {
   }
 }
 
+// The virtual clock in whole ticks.
+int64_t ticks() { return now / pxs::STEPS_PER_TICK; }
+
 }  // namespace
 
 const PX_BACKEND PX_SCRIPT_BACKEND = {"script", has_display, has_mouse, has_pages, open_display,
-                                      close_display, wait_ticks, poll, warp, set_title};
+                                      close_display, wait_ticks, poll, warp, set_title, ticks};
 
 int px_script_load(const char* path) {
   script = pxs::Script{};

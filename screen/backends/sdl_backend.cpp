@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "icon_ink.h"
 #include "screen/backends/backend.h"
+#include "screen/icon.h"
 #include "screen/px_state.h"
 
 namespace {
@@ -362,20 +364,21 @@ void key_down(const SDL_KeyboardEvent& k) {
     must_present = true;
     return;
   }
-  if (sym == SDLK_ESCAPE) return px_key_typed(27, 0);
-  if (enter) return px_key_typed(13, 0);
-  if (sym == SDLK_TAB) return px_key_typed(9, 0);
-  if (sym == SDLK_BACKSPACE) return px_key_typed(8, 0);
-  if (const int scan = scan_code_of(k.keysym.scancode)) return px_key_typed(0, uint8_t(scan));
+  const bool held = k.repeat != 0;  // the program may tell a held key from presses
+  if (sym == SDLK_ESCAPE) return px_key_typed(27, 0, held);
+  if (enter) return px_key_typed(13, 0, held);
+  if (sym == SDLK_TAB) return px_key_typed(9, 0, held);
+  if (sym == SDLK_BACKSPACE) return px_key_typed(8, 0, held);
+  if (const int scan = scan_code_of(k.keysym.scancode)) return px_key_typed(0, uint8_t(scan), held);
   // Ctrl+A .. Ctrl+Z give codes 1 .. 26, as on a PC keyboard; they bring no text.
   // The letter is the layout's; a layout without Latin letters goes by the key's place.
   if ((k.keysym.mod & KMOD_CTRL) && !(k.keysym.mod & (KMOD_ALT | KMOD_GUI))) {
     const SDL_Scancode at = k.keysym.scancode;
-    if (sym >= SDLK_a && sym <= SDLK_z) return px_key_typed(uint8_t(sym - SDLK_a + 1), 0);
-    if (sym > 127 && at >= SDL_SCANCODE_A && at <= SDL_SCANCODE_Z) return px_key_typed(uint8_t(at - SDL_SCANCODE_A + 1), 0);
+    if (sym >= SDLK_a && sym <= SDLK_z) return px_key_typed(uint8_t(sym - SDLK_a + 1), 0, held);
+    if (sym > 127 && at >= SDL_SCANCODE_A && at <= SDL_SCANCODE_Z) return px_key_typed(uint8_t(at - SDL_SCANCODE_A + 1), 0, held);
   }
   if (!(k.keysym.mod & KMOD_NUM))
-    if (const int scan = keypad_scan_code_of(k.keysym.scancode)) px_key_typed(0, uint8_t(scan));
+    if (const int scan = keypad_scan_code_of(k.keysym.scancode)) px_key_typed(0, uint8_t(scan), held);
 }
 
 // Characters come as UTF-8; the program's keys are the printable ASCII ones.
@@ -527,6 +530,17 @@ void fit_high_dpi() {
   SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
+// The icon a window list shows: the installed icon's drawing, at 64 pixels.
+void set_window_icon() {
+  constexpr int ICON_SIZE = 64;
+  std::vector<uint8_t> rgb = ICON_PICTURE({std::begin(ICON_INK), std::end(ICON_INK)}, ICON_SIZE);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), ICON_SIZE, ICON_SIZE, 24, ICON_SIZE * 3,
+                                                         SDL_PIXELFORMAT_RGB24);
+  if (!icon) return;  // a window without its icon still works
+  SDL_SetWindowIcon(window, icon);  // SDL keeps a copy
+  SDL_FreeSurface(icon);
+}
+
 void close_display() {
   if (shadow) SDL_FreeSurface(shadow);
   if (window) SDL_DestroyWindow(window);
@@ -550,6 +564,7 @@ int open_display() {
     px_close_requested();
     return -1;
   }
+  set_window_icon();
   SDL_ShowCursor(SDL_DISABLE);  // the driver draws the pointer itself
   SDL_StartTextInput();
   // Nothing is presented until the program has drawn and waits: the window
@@ -624,6 +639,9 @@ void poll() {
 // PX_MOUSEMOV: the OS cursor goes where the program put the pointer.
 void warp(int x, int y) { warp_os_cursor(x, y); }
 
+// PX_TICKS: the monotonic clock in ticks; 0 until the first wait sets its phase.
+int64_t ticks() { return epoch_set ? ticks_now(Clock::now()) : 0; }
+
 // PX_SETTITLE: names the open window.
 void set_title(const char* title) {
   if (window) SDL_SetWindowTitle(window, title);
@@ -632,4 +650,4 @@ void set_title(const char* title) {
 }  // namespace
 
 const PX_BACKEND PX_SDL_BACKEND = {"sdl", has_display, has_mouse, has_pages, open_display,
-                                   close_display, wait_ticks, poll, warp, set_title};
+                                   close_display, wait_ticks, poll, warp, set_title, ticks};

@@ -13,7 +13,7 @@ trap 'rm -rf "$tmp"' EXIT
 prefix="$tmp/prefix with space"
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || fail "cmake --install: $(cat "$tmp/install.log")"
 
-for f in bin/pxt_edit bin/pxr share/pxt_edit/PXT_EDIT.PXR share/applications/pxt_edit.desktop \
+for f in bin/pxt_edit bin/pxr share/pxt_edit/PXT_EDIT.PXR share/applications/org.pxt_edit.pxt_edit.desktop \
          share/metainfo/org.pxt_edit.pxt_edit.metainfo.xml; do
   [ -s "$prefix/$f" ] || fail "$f not installed"
 done
@@ -23,7 +23,7 @@ for page in "$source"/docs/man/*.1; do
 done
 # The icon at every usual size, a PNG of that size.
 for n in 16 22 24 32 48 64 128 256; do
-  icon="$prefix/share/icons/hicolor/${n}x${n}/apps/pxt_edit.png"
+  icon="$prefix/share/icons/hicolor/${n}x${n}/apps/org.pxt_edit.pxt_edit.png"
   [ -s "$icon" ] || fail "no ${n}x${n} icon"
   size="$(pngtopnm "$icon" 2>/dev/null | head -c 64 | tr -s ' \n' '  ' | cut -d' ' -f2,3)"
   [ "$size" = "$n $n" ] || fail "${n}x${n} icon is $size"

@@ -42,9 +42,27 @@ build_lines="$(grep -c '^cmake --build' <<<"$plan")"
   fail "make run builds more than the editor and its library: $(grep '^cmake --build' <<<"$plan")"
 grep -q "^$build/pxt_edit a b\$" <<<"$plan" || fail "make run does not run $build/pxt_edit a b"
 grep -q '^cd ' <<<"$plan" && fail "make run changes folder"
-plan="$(mk -n -f "$source/Makefile" install BUILD="$build" PREFIX=/opt/x 2>&1)"
-grep -A1 '^cmake --build' <<<"$plan" | grep -q "^cmake --install $build --prefix /opt/x\$" ||
-  fail "make install does not build before installing: $plan"
+plan="$(mk -n -f "$source/Makefile" install BUILD="$build" PREFIX=/opt/x DESTDIR=/stage 2>&1)"
+grep -A1 '^cmake --build' <<<"$plan" | grep -q "^DESTDIR=\"/stage\" cmake --install $build --prefix /opt/x --strip\$" ||
+  fail "make install does not build before installing stripped programs: $plan"
+# Installing installs no packages: a user without root installs with the build dependencies alone.
+grep -Eq 'apt-get|sudo|dpkg' <<<"$plan" && fail "make install would install packages: $plan"
+# Only the build dependencies for building; make deps installs the test packages too.
+build_plan="$(mk -n -f "$source/Makefile" build BUILD="$tmp/none" 2>&1)"
+deps_plan="$(mk -n -f "$source/Makefile" deps 2>&1)"
+for p in libgtest-dev xvfb appstream-util; do
+  grep -q " $p " <<<"$build_plan" && fail "make build installs the test package $p"
+  grep -q " $p " <<<"$deps_plan" || fail "make deps does not install $p"
+done
+grep -q -- "-DBUILD_TESTING=OFF" <<<"$build_plan" || fail "the program build is configured with the tests: $build_plan"
+# A fuzz run only reads the committed corpus: new inputs and crashes go under the build folder.
+fuzz_plan="$(mk -n -f "$source/Makefile" fuzz-run FUZZER=pxt_load FUZZ_BUILD=/b 2>&1 | tail -1)"
+[ "$fuzz_plan" = "/b/fuzz_pxt_load -artifact_prefix=/b/artifacts/  /b/corpus/pxt_load $source/fuzz/corpus/pxt_load" ] ||
+  fail "make fuzz-run: $fuzz_plan"
+# What make run leaves in the source tree is no change that git shows.
+if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$source" check-ignore -q a.out || fail "a.out of make run in the source tree is not ignored by git"
+fi
 # Every program the install rules put in bin/ is among what it builds first,
 # else a tree built only by make run fails in cmake --install.
 built=" $(grep '^cmake --build' <<<"$plan" | sed 's/.*--target //') "
@@ -53,4 +71,4 @@ for cmakelists in "$source"/CMakeLists.txt "$source"/*/CMakeLists.txt; do
     [[ "$built" == *" $target "* ]] || fail "make install does not build $target, which it installs"
   done
 done
-echo "ok   make run ARGS= edits and writes the names in the folder make runs in; make run and install build what they need"
+echo "ok   make run ARGS= edits and writes the names in the folder make runs in; make run and install build what they need; install installs no packages; fuzz runs write under the build folder"

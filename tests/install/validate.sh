@@ -10,7 +10,7 @@ for tool in desktop-file-validate appstreamcli man groff; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (make deps installs it)"
 done
 
-out="$(desktop-file-validate "$source/desktop/pxt_edit.desktop" 2>&1)" || fail "desktop-file-validate: $out"
+out="$(desktop-file-validate "$source"/desktop/*.desktop 2>&1)" || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
 out="$(appstreamcli validate --no-net --pedantic "$source"/desktop/*.metainfo.xml 2>&1)" || fail "appstreamcli: $out"
 

@@ -103,6 +103,8 @@ ppmmake black $(( WIDTH )) "$oy" > band.ppm
 xwdtopnm "$screen" 2>/dev/null | pamcut -left "$X" -top "$Y" -width "$WIDTH" -height "$oy" > top.ppm
 cmp -s top.ppm band.ppm || fail "the band above the letterboxed picture is not black"
 xdotool key Escape
-finish window.pxt
+# The drag paints outside the box too: both runs say so at the save, each of its own output.
+sed 's/^script\.pxt: /window.pxt: /' script_err.txt > want_err.txt
+finish window.pxt missing.pxt want_err.txt
 cmp -s window.pxt script.pxt || fail "the window run wrote another font than the script run"
 echo "ok   a paint drag's and a marker drag's $frame frames in the real window, and one letterboxed, equal the script display's screenshots"

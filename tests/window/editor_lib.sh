@@ -45,8 +45,9 @@ to() {  # to X Y: the pointer onto screen pixel (X, Y) of the editor
 # file, before it starts a blank font.
 missing_note() { printf '%s: No such file or directory; starting a blank font\n' "$1"; }
 
-# finish OUTPUT [INPUT]: the editor (pid) ends by itself with status 0, OUTPUT
-# written, and on stderr exactly the note that INPUT (missing.pxt) named no file.
+# finish OUTPUT [INPUT [ERR]]: the editor (pid) ends by itself with status 0,
+# OUTPUT written, and on stderr exactly the note that INPUT (missing.pxt) named
+# no file, or else exactly what the file ERR holds.
 finish() {
   for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
@@ -57,6 +58,10 @@ finish() {
   local status=$?
   pid=""
   [ "$status" -eq 0 ] || fail "exit status $status: $(cat err.txt)"
-  missing_note "${2:-missing.pxt}" | cmp -s - err.txt || fail "standard error: $(cat err.txt)"
+  if [ -n "${3:-}" ]; then
+    cmp -s "$3" err.txt || fail "standard error: $(cat err.txt)"
+  else
+    missing_note "${2:-missing.pxt}" | cmp -s - err.txt || fail "standard error: $(cat err.txt)"
+  fi
   [ -f "$1" ] || fail "no font written to $1"
 }

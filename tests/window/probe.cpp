@@ -14,6 +14,7 @@
 #include <string>
 
 #include "screen/px.h"
+#include "screen/backends/backend.h"
 
 namespace {
 
@@ -350,6 +351,7 @@ int no_display() {
 }
 
 int main(int argc, char** argv) {
+  px_set_window_backend(&PX_SDL_BACKEND);
   if (argc > 1 && std::strcmp(argv[1], "--cpu") == 0) return cpu_report();
   if (argc > 1 && std::strcmp(argv[1], "--none") == 0) return no_display();
   if (!open_window()) return 1;

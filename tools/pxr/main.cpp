@@ -25,11 +25,18 @@ constexpr const char* USAGE =
     "hold at most 64 MiB. An output is written only over a regular file, or\n"
     "through a link to one. Put -- before a file name that starts with '-'.\n"
     "\n"
-    "Exit status 0 on success, 1 on failure, 2 for an unknown option.\n";
+    "Exit status 0 on success, 1 on failure, 2 for a usage error (no command, an\n"
+    "unknown command or option, the wrong number of arguments).\n";
 
 int fail(const std::string& msg) {
   std::fprintf(stderr, "pxr: %s\n", msg.c_str());
   return 1;
+}
+
+// A command line that names no task the tool can do: status 2, as pxt gives.
+int usage_error(const std::string& msg) {
+  std::fprintf(stderr, "pxr: %s\n", msg.c_str());
+  return 2;
 }
 
 int cmd_list(const char* path) {
@@ -83,7 +90,7 @@ int run(int argc, char** argv) {
   }
   if (args.empty()) {
     std::fputs(USAGE, stderr);
-    return 1;
+    return 2;
   }
   const std::string cmd = args[0];
   const size_t n = args.size();
@@ -91,8 +98,8 @@ int run(int argc, char** argv) {
   if (cmd == "extract" && (n == 3 || n == 4)) return cmd_extract(args[1], args[2], n == 4 ? args[3] : nullptr);
   if (cmd == "build" && n == 3) return cmd_build(args[1], args[2]);
   if (cmd == "list" || cmd == "extract" || cmd == "build")
-    return fail("wrong number of arguments for " + cmd + " (see pxr --help)");
-  return fail("unknown command " + pxr::printable_name(cmd) + " (see pxr --help)");
+    return usage_error("wrong number of arguments for " + cmd + " (see pxr --help)");
+  return usage_error("unknown command " + pxr::printable_name(cmd) + " (see pxr --help)");
 }
 
 }  // namespace

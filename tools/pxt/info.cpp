@@ -1,5 +1,6 @@
 // pxt info FONT: what the font is and what would keep the editor from loading it.
 #include "tools/pxt/pxt_tool.h"
+#include "formats/glyph_fit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,14 +67,110 @@ std::vector<std::string> pxt_problems(std::vector<unsigned char> bytes) {
   return problems;
 }
 
+// One line a run of consecutive codes, with the blocks it reaches.
+void print_ranges(const FONT& font) {
+  for (size_t i = 0; i < font.codes.size();) {
+    size_t j = i;
+    while (j + 1 < font.codes.size() && font.codes[j + 1].code == font.codes[j].code + 1) j++;
+    const uint32_t first = font.codes[i].code, last = font.codes[j].code;
+    std::string line = CODE_LABEL(font, first);
+    if (last > first) line.append("-").append(CODE_LABEL(font, last));
+    line.append("  ").append(std::to_string(j - i + 1)).append(j == i ? " code" : " codes");
+    if (font.unicode)
+      if (const std::string blocks = UNICODE_BLOCKS(first, last); !blocks.empty()) line.append("  ").append(blocks);
+    std::printf("range:   %s\n", line.c_str());
+    i = j + 1;
+  }
+}
+
+// The glyphs' advances: "monospace, advance 8" or "proportional, advances 2 to 12".
+std::string spacing(const FONT& font) {
+  int least = -1, most = -1;
+  for (const FONT_CODE& c : font.codes) {
+    if (c.glyph >= font.glyphs.size()) continue;
+    const int a = font.glyphs[c.glyph].advance;
+    least = least < 0 ? a : std::min(least, a);
+    most = std::max(most, a);
+  }
+  if (least < 0) return "no glyph has a code";
+  if (FONT_MONOSPACE(font)) return "monospace, advance " + std::to_string(least);
+  return "proportional, advances " + std::to_string(least) + " to " + std::to_string(most);
+}
+
+void print_whole(const FONT& font, const FORMAT& format) {
+  if (const std::string* v = FONT_PROPERTY(font, "psf-version"))
+    std::printf("psf:     %s\n", (*v == "1" || *v == "2" ? "PSF" + *v : *v).c_str());
+  size_t mapped = 0;
+  std::vector<bool> reached(font.glyphs.size(), false);
+  for (const FONT_CODE& c : font.codes)
+    if (c.glyph < reached.size() && !reached[c.glyph]) reached[c.glyph] = true, mapped++;
+  std::printf("glyphs:  %zu", font.glyphs.size());
+  if (mapped < font.glyphs.size()) std::printf(" (%zu with no code)", font.glyphs.size() - mapped);
+  std::printf("\n");
+  std::printf("codes:   %zu", font.codes.size());
+  if (!font.sequences.empty()) std::printf(", and %zu sequences", font.sequences.size());
+  std::printf("\n");
+  print_ranges(font);
+  std::string charset = font.registry;
+  if (!font.encoding.empty()) charset += (charset.empty() ? "" : "-") + font.encoding;
+  if (font.unicode)
+    std::printf("encoding: Unicode%s%s%s\n", charset.empty() ? "" : " (", charset.c_str(), charset.empty() ? "" : ")");
+  else
+    std::printf("encoding: %s\n", charset.empty() ? "the file's own codes (no Unicode table)" : charset.c_str());
+  std::printf("spacing: %s\n", spacing(font).c_str());
+  std::printf("line:    ascent %d, descent %d\n", font.ascent, font.descent);
+  // The strike this read gave; a reader that finds other strikes or faces in the
+  // file lists them in the property "faces", one a line, shown here.
+  std::string strike = font.pixel_size > 0 ? std::to_string(font.pixel_size) + " pixels" : "no pixel size given";
+  char text[80];
+  if (font.point_size > 0) {
+    std::snprintf(text, sizeof text, ", %d.%d points", font.point_size / 10, font.point_size % 10);
+    strike += text;
+  }
+  if (font.res_x > 0 || font.res_y > 0) {
+    std::snprintf(text, sizeof text, " at %d by %d dpi", font.res_x, font.res_y);
+    strike += text;
+  }
+  std::printf("strike:  %s\n", strike.c_str());
+  if (const std::string* faces = FONT_PROPERTY(font, "faces")) {
+    for (size_t start = 0; start < faces->size();) {
+      const size_t end = std::min(faces->find('\n', start), faces->size());
+      std::printf("face:    %s\n", faces->substr(start, end - start).c_str());
+      start = end + 1;
+    }
+  }
+  const std::pair<const char*, const std::string*> facts[] = {
+      {"family", &font.family},     {"foundry", &font.foundry},     {"weight", &font.weight},
+      {"slant", &font.slant},       {"setwidth", &font.setwidth},   {"style", &font.add_style},
+      {"spacing", &font.spacing},   {"copyright", &font.copyright}, {"notice", &font.notice},
+  };
+  for (const auto& [key, value] : facts)
+    if (!value->empty()) std::printf("property: %s: %s\n", key, value->c_str());
+  if (font.default_char >= 0) std::printf("property: default char: %s\n", CODE_LABEL(font, uint32_t(font.default_char)).c_str());
+  for (const auto& [key, value] : font.properties)
+    if (key != "faces") std::printf("property: %s: %s\n", key.c_str(), value.c_str());
+  (void)format;
+}
+
+void print_list(const FONT& font) {
+  for (const FONT_CODE& c : font.codes) {
+    if (c.glyph >= font.glyphs.size()) continue;
+    const GLYPH& g = font.glyphs[c.glyph];
+    std::printf("code:    %s  advance %d%s%s\n", CODE_LABEL(font, c.code).c_str(), g.advance, g.name.empty() ? "" : "  ",
+                g.name.c_str());
+  }
+}
+
 }  // namespace
 
 int info(const Options& o) {
   const std::string& path = o.args[0];
-  CELL_FONT font;
+  FONT whole;
   const FORMAT* found = nullptr;
   std::string error;
-  if (FONT_READ(path.c_str(), o.from, o.format, &font, &found, &error) != 0) {
+  FORMAT_OPTIONS options = o.format;
+  options.input = path;
+  if (FONT_READ(path.c_str(), o.from, options, &whole, &found, &error) != 0) {
     // What cannot be read is unusable: say what it looked like, then why.
     if (found) std::printf("format:  %s\n", found->name);
     std::printf("problem: %s\n", error.c_str());
@@ -84,6 +181,17 @@ int info(const Options& o) {
         if (error != path + ": " + problem) std::printf("problem: %s: %s\n", path.c_str(), problem.c_str());
     return FAILED;
   }
+  if (o.chars_given) whole = SELECT_CODES(whole, o.chars);
+  std::printf("format:  %s\n", found->name);
+  print_whole(whole, *found);
+  // The PXT view: what the editor would load of the font.
+  CELL_FONT font;
+  FONT_TO_CELLS(whole, found->name, &font);
+  if (const char* view_problem = FONT_CHECK(font)) {
+    std::printf("problem: %s: %s\n", path.c_str(), view_problem);
+    if (o.list) print_list(whole);
+    return FAILED;
+  }
   std::vector<int> inked, blank;
   int widest = 0, tallest = 0;
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
@@ -91,12 +199,16 @@ int info(const Options& o) {
     widest = std::max(widest, FONT_WIDTH(font, c));
     tallest = std::max(tallest, FONT_HEIGHT(font, c));
   }
-  std::printf("format:  %s\n", found->name);
   if (!font.name.empty()) std::printf("name:    %s\n", font.name.c_str());
   std::printf("height:  %d rows\n", font.max_y);
   std::printf("widest:  %d pixels\n", widest);
   std::printf("tallest: %d rows\n", tallest);
   std::printf("drop:    %d rows\n", font.drop);
+  // A PXT copy's drop is what the editor derives from 'A' when it loads it.
+  const int copy_drop = FONT_DROP_FROM_A(font);
+  if (has_ink(font, 'A') && copy_drop != font.drop)
+    std::printf("note:    a PXT copy gets drop %d for a descent of %d: its 'A' does not stand on the baseline\n",
+                copy_drop, font.drop);
   std::printf("ink:     %s\n", ranges(inked).c_str());
   std::printf("blank:   %s\n", ranges(blank).c_str());
   for (const std::string& note : font.notes) std::printf("cut:     %s\n", note.c_str());
@@ -110,6 +222,7 @@ int info(const Options& o) {
     start = end + 1;
   }
   if (!has_ink(font, 'A')) std::printf("problem: 'A' is blank, so the editor's drop comes out as 48 or more\n");
+  if (o.list) print_list(whole);
   if (problem) {
     std::printf("problem: %s", problem);
     if (std::string(problem).back() != '\n') std::printf("\n");

@@ -11,23 +11,29 @@ namespace pxt_tool {
 namespace {
 
 constexpr const char* USAGE_TEXT =
-    "Usage: pxt convert IN OUT [--from FMT] [--to FMT] [--size PIXELS] [--cell WxH] [--name NAME]\n"
-    "       pxt info FONT [--from FMT] [--size PIXELS] [--cell WxH]\n"
+    "Usage: pxt convert IN OUT [--from FMT] [--to FMT] [--size PIXELS] [--cell WxH] [--name NAME] [--chars CODES]\n"
+    "       pxt info FONT [--list] [--from FMT] [--size PIXELS] [--cell WxH] [--chars CODES]\n"
     "       pxt render FONT TEXT -o OUT.png [--scale N] [--fg C] [--bg C] [--from FMT] [--size PIXELS]\n"
-    "       pxt sheet FONT -o OUT.png [--scale N] [--from FMT] [--size PIXELS] [--cell WxH]\n"
+    "       pxt sheet FONT -o OUT.png [--scale N] [--from FMT] [--size PIXELS] [--cell WxH] [--chars CODES]\n"
     "       pxt --help | --version\n"
     "\n"
     "  convert  reads IN (its format from its content, then its name, or --from)\n"
-    "           and writes OUT (its format from its name, or --to); OUT ending in\n"
-    "           .gz is gzipped. What the output format cannot hold is listed.\n"
-    "  info     prints the format, font height, largest width, drop, the characters\n"
-    "           with ink and every problem found; exit 1 when the font is unusable.\n"
+    "           and writes OUT (its format from its name, or --to), every glyph\n"
+    "           the output format holds; OUT ending in .gz is gzipped. What the\n"
+    "           output format cannot hold is listed.\n"
+    "  info     prints the format, the glyphs, their code ranges and Unicode blocks,\n"
+    "           the encoding, spacing, size and properties, then the PXT view: font\n"
+    "           height, largest width, drop, the characters with ink and every\n"
+    "           problem found; exit 1 when the font is unusable.\n"
     "  render   draws TEXT (- reads standard input; lines split at newlines, and\n"
     "           in TEXT at a typed \\n; byte 127 then a colour byte changes the\n"
-    "           colour) with the editor's own renderer into a palette PNG cropped\n"
-    "           to the text.\n"
-    "  sheet    draws all 96 characters (codes 32 to 127) in a labelled chart with\n"
-    "           each one's code, width and baseline.\n"
+    "           colour) into a 4-bit palette PNG cropped to the text: a PXT font\n"
+    "           with the editor's own renderer, any other with every glyph it has\n"
+    "           (UTF-8 text; tabs to 8 spaces; what it lacks is listed).\n"
+    "  sheet    charts the glyphs, each under its code, over its width, on a\n"
+    "           marked baseline: codes 32 to 127 in one chart (decimal codes) when\n"
+    "           the font has no others, else one OUT-XX.png a page of 256 codes\n"
+    "           (XX the code / 256 in hex), or the --chars codes in OUT.png.\n"
     "\n"
     "Options:\n"
     "  --from FMT      read the input as FMT; --to FMT  write the output as FMT\n"
@@ -35,6 +41,10 @@ constexpr const char* USAGE_TEXT =
     "                  the strike to take from a bitmap font with several\n"
     "  --cell WxH      cell size of a PNG sheet (default: from the picture's size)\n"
     "  --name NAME     family name for the formats that carry one\n"
+    "  --chars CODES   only these codes: items parted by commas, each a code (65,\n"
+    "                  0x41, U+0041 or 'A') or a range (32-126, U+2500-U+257F);\n"
+    "                  @FILE reads them from FILE, one or more a line, # a comment\n"
+    "  --list          info: every code with its advance and glyph name\n"
     "  -o FILE         the picture to write (render, sheet)\n"
     "  --scale N       each pixel N x N (1 to 16, default 1)\n"
     "  --fg C, --bg C  text and background colour, 0 to 15 or a name (black blue\n"
@@ -92,10 +102,10 @@ struct Command {
   const char* options;  // the options it takes, space-separated
 };
 constexpr Command COMMANDS[] = {
-    {"convert", convert, 2, "--from --to --size --cell --name"},
-    {"info", info, 1, "--from --size --cell"},
+    {"convert", convert, 2, "--from --to --size --cell --name --chars"},
+    {"info", info, 1, "--from --size --cell --chars --list"},
     {"render", render, 2, "--from --size --cell -o --scale --fg --bg"},
-    {"sheet", sheet, 1, "--from --size --cell -o --scale"},
+    {"sheet", sheet, 1, "--from --size --cell -o --scale --chars"},
 };
 
 bool takes(const Command& c, std::string_view option) {
@@ -123,6 +133,10 @@ int set_option(Options* o, std::string_view opt, std::string_view value) {
       return usage_error("--cell takes WxH, W 1 to 64 and H 1 to 48");
   } else if (opt == "--name") {
     o->format.name = value;
+  } else if (opt == "--chars") {
+    std::string error;
+    if (PARSE_CHARS(value, &o->chars, &error) != 0) return usage_error("--chars: " + error);
+    o->chars_given = true;
   } else if (opt == "-o") {
     o->out = value;
   } else if (opt == "--scale") {
@@ -145,13 +159,23 @@ bool same_file(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-int read_font(const std::string& path, const Options& o, CELL_FONT* font, const FORMAT** found) {
+int read_whole(const std::string& path, const Options& o, FONT* font, const FORMAT** found) {
   std::string error;
-  if (FONT_READ(path.c_str(), o.from, o.format, font, found, &error) != 0) return fail(error);
+  FORMAT_OPTIONS options = o.format;
+  options.input = path;
+  if (FONT_READ(path.c_str(), o.from, options, font, found, &error) != 0) return fail(error);
+  if (o.chars_given) *font = SELECT_CODES(*font, o.chars);
   return OK;
 }
 
 }  // namespace pxt_tool
+
+// The font layer's fatal exit, which each program defines: the editor's rescues
+// the font being edited; pxt has none (it never loads through LOAD_PXT).
+void ERROR(const char* s) {
+  std::fputs(s, stderr);
+  std::exit(pxt_tool::FAILED);
+}
 
 int main(int argc, char** argv) {
   using namespace pxt_tool;
@@ -196,6 +220,11 @@ int main(int argc, char** argv) {
       inline_value = true;
     }
     if (!takes(*command, a)) return usage_error(std::string(command->name) + " takes no option " + std::string(a));
+    if (a == "--list") {
+      if (inline_value) return usage_error("--list takes no value");
+      o.list = true;
+      continue;
+    }
     if (!inline_value) {
       if (i + 1 >= argc) return usage_error(std::string(a) + " needs a value");
       value = argv[++i];

@@ -1,0 +1,185 @@
+// Bitmap-only OpenType out (.otb): the sfnt tables of the TrueType writer with
+// the glyphs as one strike of bitmaps (EBLC/EBDT 2.0) at the font's pixel size
+// and no outlines, the form in which a bitmap font reaches the programs that
+// draw sfnt fonts only (Pango 1.44 and later).
+//
+// Each glyph keeps its box as the source gives it (bitmap size, bearings and
+// advance), in image format 2: small metrics, then the rows bit-packed.
+#include "formats/formats.h"
+#include "formats/sfnt_tables.h"
+
+#include <algorithm>
+
+int OTB_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+              std::vector<FORMAT_FILE>* files, std::string* error);
+
+namespace {
+
+// A glyph as a strike holds it: every metric one byte.
+struct STRIKE_GLYPH {
+  const GLYPH* source = nullptr;
+  int col = 0, row = 0;             // the source pixel of this bitmap's top-left
+  int width = 0, height = 0;        // 0..255
+  int bearing_x = 0, bearing_y = 0; // -128..127: left edge and top edge from the origin
+  int advance = 0;                  // 0..255
+};
+
+bool fits(int width, int height, int bearing_x, int bearing_y, int advance) {
+  return width <= 255 && height <= 255 && bearing_x >= -128 && bearing_x <= 127 && bearing_y >= -128 &&
+         bearing_y <= 127 && advance >= 0 && advance <= 255;
+}
+
+// The glyph's own box where the byte metrics hold it; else its ink's box, and
+// what still lies past the bytes' reach is cut (false then).
+bool place(const GLYPH& g, STRIKE_GLYPH* s) {
+  *s = {&g, 0, 0, g.width, g.height, g.x_off, g.y_off + g.height, g.advance};
+  if (g.rows.size() < size_t(g.height) * size_t(GLYPH_ROW_BYTES(g.width))) s->width = s->height = 0;
+  if (fits(s->width, s->height, s->bearing_x, s->bearing_y, s->advance)) return true;
+  int x0 = g.width, x1 = -1, y0 = g.height, y1 = -1;
+  for (int y = 0; y < s->height; y++)
+    for (int x = 0; x < s->width; x++)
+      if (GLYPH_INK(g, x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  if (x1 < 0) x0 = y0 = 0, x1 = y1 = -1;  // no ink: no bitmap
+  // Columns left of -128 or past 255 wide, rows above 127 or past 255 high are cut.
+  long left = long(g.x_off) + x0, top = long(g.y_off) + g.height - y0;
+  if (left < -128) x0 += int(-128 - left), left = -128;
+  if (top > 127) y0 += int(top - 127), top = 127;
+  x1 = std::min(x1, x0 + 254), y1 = std::min(y1, y0 + 254);
+  const bool whole = left <= 127 && top >= -128;
+  s->col = x0, s->row = y0;
+  s->width = whole ? std::max(x1 - x0 + 1, 0) : 0, s->height = whole ? std::max(y1 - y0 + 1, 0) : 0;
+  s->bearing_x = int(std::clamp(left, -128L, 127L)), s->bearing_y = int(std::clamp(top, -128L, 127L));
+  s->advance = std::clamp(g.advance, 0, 255);
+  // Cut when ink was lost or the advance moved; a margin of paper dropped is no cut.
+  int kept = 0, ink = 0;
+  for (int y = 0; y < g.height; y++)
+    for (int x = 0; x < g.width; x++)
+      if (GLYPH_INK(g, x, y)) {
+        ink++;
+        kept += x >= s->col && x < s->col + s->width && y >= s->row && y < s->row + s->height;
+      }
+  return kept == ink && s->advance == g.advance;
+}
+
+// Image format 2: height, width, bearing x, bearing y, advance, then the rows bit-packed.
+void add_image(const STRIKE_GLYPH& s, SFNT_BYTES* ebdt) {
+  ebdt->u8(unsigned(s.height)), ebdt->u8(unsigned(s.width)), ebdt->i8(s.bearing_x), ebdt->i8(s.bearing_y);
+  ebdt->u8(unsigned(s.advance));
+  unsigned byte = 0;
+  int bits = 0;
+  for (int y = 0; y < s.height; y++)
+    for (int x = 0; x < s.width; x++) {
+      byte = byte << 1 | (GLYPH_INK(*s.source, s.col + x, s.row + y) ? 1u : 0u);
+      if (++bits == 8) ebdt->u8(byte), byte = 0, bits = 0;
+    }
+  if (bits) ebdt->u8(byte << (8 - bits));
+}
+
+// The strike's line metrics (12 signed bytes; one byte unsigned, the widest bitmap).
+void line_metrics(SFNT_BYTES* t, int ascent, int descent, const std::vector<STRIKE_GLYPH>& glyphs) {
+  int width_max = 0, min_origin = 0, min_advance = 0, max_before = 0, min_after = 0;
+  bool first = true;
+  for (const STRIKE_GLYPH& s : glyphs) {
+    if (s.width == 0 || s.height == 0) continue;
+    const int origin = s.bearing_x, advance = s.advance - s.bearing_x - s.width;
+    const int before = s.bearing_y, after = s.bearing_y - s.height;
+    if (first) min_origin = origin, min_advance = advance, max_before = before, min_after = after, first = false;
+    width_max = std::max(width_max, s.width), min_origin = std::min(min_origin, origin);
+    min_advance = std::min(min_advance, advance), max_before = std::max(max_before, before);
+    min_after = std::min(min_after, after);
+  }
+  auto byte = [](int v) { return std::clamp(v, -128, 127); };
+  t->i8(byte(ascent)), t->i8(byte(-descent)), t->u8(unsigned(width_max));
+  t->i8(1), t->i8(0), t->i8(0);  // upright caret
+  t->i8(byte(min_origin)), t->i8(byte(min_advance)), t->i8(byte(max_before)), t->i8(byte(min_after));
+  t->i8(0), t->i8(0);
+}
+
+}  // namespace
+
+int OTB_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+              std::vector<FORMAT_FILE>* files, std::string* /*error*/) {
+  std::vector<std::string> notes;
+  size_t dropped = 0;
+  const std::vector<uint32_t> id = SFNT_GLYPH_IDS(font, &dropped);
+  if (dropped) notes.push_back("otb: " + std::to_string(dropped) + " glyphs past the 65,535 an sfnt holds left out");
+  if (!font.sequences.empty())
+    notes.push_back("otb: " + std::to_string(font.sequences.size()) +
+                    " sequences (a character and its marks drawn by one glyph) left out; the glyphs are kept");
+  SFNT_FACE face;
+  SFNT_FACE_OF(font, path, options, id, &face);
+  const int u = face.units_per_px;
+  const int ascent_px = face.ascent / u, descent_px = face.descent / u;
+  const int asked = font.pixel_size > 0 ? font.pixel_size : face.line_px, ppem = std::clamp(asked, 1, 255);
+  if (ppem != asked) notes.push_back("otb: pixel size " + std::to_string(asked) + " written as " + std::to_string(ppem) + ", the most a strike holds");
+  if (ascent_px > 127 || descent_px > 128)
+    notes.push_back("otb: the line of " + std::to_string(ascent_px) + " above and " + std::to_string(descent_px) +
+                    " below the baseline is more than a strike's line metrics hold (127 and 128)");
+
+  // Glyph 0 is .notdef (no ink, as wide as the widest glyph), then the font's glyphs.
+  GLYPH notdef = GLYPH_BLANK(0, 0);
+  notdef.advance = std::min(FONT_MAX_ADVANCE(font), 255);
+  std::vector<STRIKE_GLYPH> strike;
+  strike.reserve(font.glyphs.size() + 1);
+  strike.emplace_back();
+  place(notdef, &strike.back());
+  size_t cut = 0;
+  std::string first_cut;
+  for (size_t i = 0; i < font.glyphs.size(); i++) {
+    if (!id[i]) continue;
+    strike.emplace_back();
+    if (!place(font.glyphs[i], &strike.back()) && cut++ == 0) first_cut = SFNT_GLYPH_LABEL(font, i);
+  }
+  if (cut)
+    notes.push_back("otb: " + std::to_string(cut) + (cut == 1 ? " glyph" : " glyphs") + " (" + first_cut +
+                    (cut > 1 ? " and others" : "") + ") cut to the 255 pixels and -128..127 bearings a strike holds");
+
+  SFNT_BYTES ebdt;
+  ebdt.u32(0x00020000);
+  std::vector<uint32_t> offsets;
+  offsets.reserve(strike.size() + 1);
+  face.glyphs.resize(strike.size());
+  for (size_t i = 0; i < strike.size(); i++) {
+    const STRIKE_GLYPH& s = strike[i];
+    offsets.push_back(uint32_t(ebdt.b.size() - 4));
+    add_image(s, &ebdt);
+    SFNT_GLYPH_BOX& box = face.glyphs[i];
+    box.advance = s.advance * u;
+    box.ink = s.width > 0 && s.height > 0;
+    if (box.ink) box.x_min = s.bearing_x * u, box.y_max = s.bearing_y * u, box.x_max = (s.bearing_x + s.width) * u,
+                 box.y_min = (s.bearing_y - s.height) * u;
+  }
+  offsets.push_back(uint32_t(ebdt.b.size() - 4));
+  SFNT_SUM_UP(&face);
+
+  // EBLC: one strike, one index subtable (format 1: a 32-bit offset a glyph) over every glyph.
+  const uint32_t count = uint32_t(strike.size());
+  const uint32_t array_at = 8 + 48, index_size = 8 + 8 + 4 * (count + 1);
+  SFNT_BYTES eblc;
+  eblc.u16(2), eblc.u16(0), eblc.u32(1);
+  eblc.u32(array_at), eblc.u32(index_size), eblc.u32(1), eblc.u32(0);
+  line_metrics(&eblc, ascent_px, descent_px, strike);  // horizontal
+  line_metrics(&eblc, ascent_px, descent_px, strike);  // vertical: the same, as no vertical layout is given
+  eblc.u16(0), eblc.u16(count - 1);
+  eblc.u8(unsigned(ppem)), eblc.u8(unsigned(ppem)), eblc.u8(1), eblc.i8(1);  // 1 bit deep, horizontal
+  eblc.u16(0), eblc.u16(count - 1), eblc.u32(8);  // the index subtable right after this array
+  eblc.u16(1), eblc.u16(2), eblc.u32(4);          // index format 1, image format 2, after EBDT's version
+  for (uint32_t o : offsets) eblc.u32(o);
+
+  SFNT_BYTES maxp;
+  maxp.u32(0x00005000), maxp.u16(count);  // version 0.5: the glyph count only
+
+  std::vector<SFNT_TABLE> tables;
+  tables.push_back({"head", SFNT_HEAD(face, false)});
+  tables.push_back({"hhea", SFNT_HHEA(face)});
+  tables.push_back({"maxp", std::move(maxp.b)});
+  tables.push_back({"OS/2", SFNT_OS2(face)});
+  tables.push_back({"hmtx", SFNT_HMTX(face)});
+  tables.push_back({"cmap", SFNT_CMAP(face.cmap)});
+  tables.push_back({"EBLC", std::move(eblc.b)});
+  tables.push_back({"EBDT", std::move(ebdt.b)});
+  tables.push_back({"name", SFNT_NAME(face)});
+  tables.push_back({"post", SFNT_POST(face)});
+  files->push_back({path, SFNT_ASSEMBLE(tables), std::move(notes)});
+  return 0;
+}
