@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The font layer's fatal exit, which a program of the layers without the editor gives.
+void ERROR(const char* s) {
+  std::fprintf(stderr, "font_convert: %s\n", s);
+  std::exit(1);
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: font_convert IN OUT [PIXELS]\n");
