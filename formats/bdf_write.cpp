@@ -1,125 +1,129 @@
-// BDF 2.1 out of the in-memory font: ascent = height - drop, descent = drop,
-// each glyph its height rows high with its bottom on the line bottom, as wide as
-// its width or as far as its last set pixel, whichever is more; advance = width.
+// BDF 2.1 out of the whole font: every glyph with its own box, advance, SWIDTH
+// and name, every property the source carried, and the XLFD name built from the
+// font's real foundry, family, weight, slant, sizes and charset.
 #include "formats/formats.h"
-#include "formats/glyph_fit.h"
+#include "formats/xlfd.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// Columns a glyph's bitmap needs (see GLYPH_INK_WIDTH), at least one: a
-// zero-wide box is refused by some readers.
-int bitmap_width(const CELL_FONT& font, int code) { return std::max(GLYPH_INK_WIDTH(font, code), 1); }
-
-// Characters XLFD keeps out of a field. An XLFD name is at most 255 characters
-// (FreeType refuses a longer one), so the family field keeps the first 180.
-std::string xlfd_field(const std::string& s) {
-  std::string out;
-  for (char c : s.substr(0, 180)) out += (c == '-' || c == '*' || c == '?' || c == ',' || c == '"' || c < 32) ? ' ' : c;
-  return out.empty() ? "PXT" : out;
-}
-
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '\n' || c == '\r') continue;
-    out += c;
-    if (c == '"') out += '"';  // BDF doubles a quote inside a string
+// The file's text, built where the writer hands it on: a font of large boxes
+// makes hundreds of megabytes of hex, which is not copied again.
+struct Text {
+  std::vector<unsigned char> b;
+  Text& operator+=(std::string_view s) {
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
   }
-  return out + "\"";
+  Text& operator+=(char c) {
+    b.push_back(static_cast<unsigned char>(c));
+    return *this;
+  }
+};
+
+void number_line(Text& out, const char* key, std::initializer_list<long> values) {
+  out += key;
+  for (long v : values) {
+    out += ' ';
+    out += std::to_string(v);
+  }
+  out += '\n';
 }
 
-void line(std::string& out, const char* format, auto... args) {
-  char text[256];
-  if constexpr (sizeof...(args) == 0)
-    std::snprintf(text, sizeof text, "%s", format);  // a fixed line: nothing to format
-  else
-    std::snprintf(text, sizeof text, format, args...);
-  out += text;
-  out += '\n';
+// The rows of the glyph's first `width` columns; bits past them are written clear.
+void bitmap(Text& out, const GLYPH& g, int width) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  const size_t row_bytes = size_t(GLYPH_ROW_BYTES(width)), stored = size_t(GLYPH_ROW_BYTES(g.width));
+  const int kept = std::min(width, g.width);
+  const size_t last_byte = size_t(GLYPH_ROW_BYTES(kept));
+  const unsigned char last = kept % 8 ? static_cast<unsigned char>(0xFF00 >> (kept % 8)) : 0xFF;
+  const size_t line = 2 * row_bytes + 1;
+  out.b.resize(out.b.size() + line * size_t(g.height));
+  unsigned char* at = out.b.data() + out.b.size() - line * size_t(g.height);
+  for (int y = 0; y < g.height; y++) {
+    for (size_t b = 0; b < row_bytes; b++) {
+      unsigned char v = b < last_byte ? g.rows[size_t(y) * stored + b] : 0;
+      if (b + 1 == last_byte) v &= last;
+      *at++ = static_cast<unsigned char>(HEX[v >> 4]);
+      *at++ = static_cast<unsigned char>(HEX[v & 15]);
+    }
+    *at++ = '\n';
+  }
 }
 
 }  // namespace
 
-int BDF_WRITE(const CELL_FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
               std::vector<FORMAT_FILE>* files, std::string* error) {
-  const int descent = font.drop, ascent = font.max_y - font.drop;
-  const std::string family = !options.name.empty() ? options.name : !font.name.empty() ? font.name : "PXT";
-  // Average and spacing count the glyphs that advance: a width of 0 is how
-  // an import leaves a character the source did not have (bdf2psf takes a
-  // monospaced font only when AVERAGE_WIDTH / 10 is its width).
-  int total = 0, advancing = 0, first_width = 0, widest_box = 1, top = 0;
-  bool mono = true;
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
-    const int w = FONT_WIDTH(font, c);
-    if (w > 0) {
-      if (advancing == 0) first_width = w;
-      mono = mono && w == first_width;
-      total += w;
-      advancing++;
-    }
-    widest_box = std::max(widest_box, bitmap_width(font, c));
-    top = std::max(top, FONT_HEIGHT(font, c));
-  }
-  const int average_tenths = advancing ? (total * 10 + advancing / 2) / advancing : 0;
-  const int pixel_size = font.max_y;
-  const char* spacing = mono ? "M" : "P";
+  std::vector<std::string> notes;
+  const std::string family = !options.name.empty() ? options.name : !font.family.empty() ? font.family : "PXT";
+  const XLFD x = XLFD_OF(font, family);
+  const std::vector<XLFD_PROPERTY> properties = XLFD_PROPERTIES(font, x, true, "bdf", &notes);
 
-  std::string out;
-  line(out, "STARTFONT 2.1");
-  // The name is joined, not formatted: line()'s buffer would cut a long one.
-  out += "FONT -PXT-" + xlfd_field(family);
-  line(out, "-Medium-R-Normal--%d-%d-72-72-%s-%d-ISO10646-1", pixel_size, pixel_size * 10, spacing, average_tenths);
-  line(out, "SIZE %d 72 72", pixel_size);
-  // The box of every glyph: from the line bottom up to the tallest glyph's top.
-  line(out, "FONTBOUNDINGBOX %d %d 0 %d", widest_box, std::max(top, 1), -descent);
-  out += "STARTPROPERTIES 17\n";
-  line(out, "FOUNDRY \"PXT\"");
-  out += "FAMILY_NAME " + quoted(family) + "\n";
-  line(out, "WEIGHT_NAME \"Medium\"");
-  line(out, "SLANT \"R\"");
-  line(out, "SETWIDTH_NAME \"Normal\"");
-  line(out, "ADD_STYLE_NAME \"\"");
-  line(out, "PIXEL_SIZE %d", pixel_size);
-  line(out, "POINT_SIZE %d", pixel_size * 10);
-  line(out, "RESOLUTION_X 72");
-  line(out, "RESOLUTION_Y 72");
-  line(out, "SPACING \"%s\"", spacing);
-  line(out, "AVERAGE_WIDTH %d", average_tenths);
-  line(out, "CHARSET_REGISTRY \"ISO10646\"");
-  line(out, "CHARSET_ENCODING \"1\"");
-  line(out, "FONT_ASCENT %d", ascent);
-  line(out, "FONT_DESCENT %d", descent);
-  line(out, "DEFAULT_CHAR 32");
-  out += "ENDPROPERTIES\n";
-  line(out, "CHARS %d", PXT_CHARS);
-  for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
-    const int width = FONT_WIDTH(font, c), height = FONT_HEIGHT(font, c);
-    const int box = bitmap_width(font, c);
-    line(out, "STARTCHAR U+%04X", c);
-    line(out, "ENCODING %d", c);
-    line(out, "SWIDTH %d 0", pixel_size ? width * 1000 / pixel_size : 0);
-    line(out, "DWIDTH %d 0", width);
-    line(out, "BBX %d %d 0 %d", box, height, -descent);
-    out += "BITMAP\n";
-    for (int row = PXT_CELL_ROWS - height; row < PXT_CELL_ROWS; row++) {
-      for (int byte = 0; byte < (box + 7) / 8; byte++) {
-        int bits = 0;
-        for (int k = 0; k < 8; k++) {
-          const int x = byte * 8 + k;
-          if (x < box && FONT_PIXEL(font, c, x, row)) bits |= 0x80 >> k;
-        }
-        line(out, "%02X", bits);
-        out.pop_back();
-      }
-      out += '\n';
+  // Each code is one glyph entry (BDF has one ENCODING a glyph); a glyph no
+  // code reaches is written with ENCODING -1.
+  std::vector<bool> mapped(font.glyphs.size(), false);
+  size_t entries = 0, too_large = 0;
+  for (const FONT_CODE& c : font.codes) {
+    if (c.glyph >= font.glyphs.size()) continue;
+    if (c.code > 0x7FFFFFFFu) {
+      too_large++;
+      continue;
     }
-    out += "ENDCHAR\n";
+    mapped[c.glyph] = true;
+    entries++;
   }
+  entries += size_t(std::count(mapped.begin(), mapped.end(), false));
+  if (entries == 0) {
+    *error = "the font has no glyph to write";
+    return -1;
+  }
+  if (too_large) notes.push_back("bdf: " + std::to_string(too_large) + " codes beyond 2^31 left out");
+
+  Text out;
+  out.b.reserve(256 + font.glyphs.size() * 96);
+  out += "STARTFONT 2.1\n";
+  for (const std::string& comment : font.comments) {
+    std::string line;
+    for (char c : XLFD_CUT(comment, 900))
+      if (c != '\n' && c != '\r' && c != '\0') line += c;
+    out += "COMMENT " + line + "\n";
+  }
+  out += "FONT " + XLFD_NAME(x) + "\n";
+  number_line(out, "SIZE", {(x.point_size + 5) / 10, x.res_x, x.res_y});
+  const FONT_BOX box = XLFD_BOUNDS(font);
+  number_line(out, "FONTBOUNDINGBOX", {std::max(box.width, 1), std::max(box.height, 1), box.left, box.bottom});
+  out += "STARTPROPERTIES " + std::to_string(properties.size()) + "\n";
+  for (const XLFD_PROPERTY& p : properties)
+    out += p.key + (p.integer ? " " + p.value : " \"" + p.value + "\"") + "\n";
+  out += "ENDPROPERTIES\n";
+  out += "CHARS " + std::to_string(entries) + "\n";
+
+  int names_cut = 0, backwards = 0;
+  auto write_glyph = [&](const GLYPH& g, uint32_t code, bool has_code) {
+    out += "STARTCHAR " + XLFD_GLYPH_NAME(g, code, has_code, font.unicode, &names_cut) + "\n";
+    out += has_code ? "ENCODING " + std::to_string(code) + "\n" : "ENCODING -1\n";
+    number_line(out, "SWIDTH", {XLFD_SWIDTH(g, x), 0});
+    // FreeType reads a negative DWIDTH as 0, so that is what is written.
+    if (g.advance < 0) backwards++;
+    number_line(out, "DWIDTH", {std::max(g.advance, 0), 0});
+    const int width = XLFD_BOX_WIDTH(g);
+    number_line(out, "BBX", {width, g.height, g.x_off, g.y_off});
+    out += "BITMAP\n";
+    bitmap(out, g, width);
+    out += "ENDCHAR\n";
+  };
+  for (const FONT_CODE& c : font.codes)
+    if (c.glyph < font.glyphs.size() && c.code <= 0x7FFFFFFFu) write_glyph(font.glyphs[c.glyph], c.code, true);
+  for (size_t i = 0; i < font.glyphs.size(); i++)
+    if (!mapped[i]) write_glyph(font.glyphs[i], 0, false);
   out += "ENDFONT\n";
-  (void)error;
-  files->push_back({path, std::vector<unsigned char>(out.begin(), out.end())});
+  if (backwards)
+    notes.push_back("bdf: " + std::to_string(backwards) + " glyphs that advance to the left written with an advance of 0");
+  if (names_cut)
+    notes.push_back("bdf: " + std::to_string(names_cut) + " glyph names cut to the 99 bytes X11's tools read");
+  files->push_back({path, std::move(out.b), std::move(notes)});
   return 0;
 }

@@ -11,14 +11,15 @@ int PXT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::
 int PXT_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 // Read through FreeType's drivers (formats/freetype_read.cpp).
 bool BDF_SNIFF(std::span<const unsigned char>);
-int BDF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
-int BDF_WRITE(const CELL_FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
+int BDF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int BDF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 bool PCF_SNIFF(std::span<const unsigned char>);
-int PCF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+int PCF_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
+int PCF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 bool WINFNT_SNIFF(std::span<const unsigned char>);
-int WINFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+int WINFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
 bool SFNT_SNIFF(std::span<const unsigned char>);
-int SFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, CELL_FONT*, std::string*);
+int SFNT_READ(std::span<const unsigned char>, const FORMAT_OPTIONS&, FONT*, std::string*);
 int TTF_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 int OTB_WRITE(const FONT&, const std::string&, const FORMAT_OPTIONS&, std::vector<FORMAT_FILE>*, std::string*);
 // Read and written by hand (formats/psf.cpp, hex.cpp, yaff_*.cpp, png_sheet.cpp, bmfont_write.cpp).
@@ -79,16 +80,16 @@ int cells_write(const FONT& font, const std::string& path, const FORMAT_OPTIONS&
 constexpr FORMAT TABLE[] = {
     // name, extensions, summary, sniff, read, write, scalable
     {"pxt", ".pxt", "PXT, this editor's own font file", PXT_SNIFF, PXT_READ, PXT_WRITE, false},
-    {"bdf", ".bdf.gz .bdf", "BDF 2.1, X11's text bitmap font (also gzipped)", BDF_SNIFF, cells_read<BDF_READ>, cells_write<BDF_WRITE>,
-     false},
-    {"pcf", ".pcf.gz .pcf", "PCF, X11's compiled bitmap font (also gzipped); read only", PCF_SNIFF, cells_read<PCF_READ>,
-     nullptr, false},
-    {"winfnt", ".fon .fnt", "Windows .fnt/.fon bitmap font; read only", WINFNT_SNIFF, cells_read<WINFNT_READ>, nullptr,
-     false},
-    {"ttf", ".ttf .otf .ttc", "TrueType/OpenType: read at --size pixels in monochrome; written as outlines that trace the pixels",
-     SFNT_SNIFF, cells_read<SFNT_READ>, TTF_WRITE, true},
+    {"bdf", ".bdf.gz .bdf", "BDF 2.1, X11's text bitmap font (also gzipped): every glyph and property", BDF_SNIFF,
+     BDF_READ, BDF_WRITE, false},
+    {"pcf", ".pcf.gz .pcf", "PCF, X11's compiled bitmap font (also gzipped): every glyph up to U+FFFF and property",
+     PCF_SNIFF, PCF_READ, PCF_WRITE, false},
+    {"winfnt", ".fon .fnt", "Windows .fnt/.fon bitmap font (--size picks a face of a .fon); read only", WINFNT_SNIFF,
+     WINFNT_READ, nullptr, false},
+    {"ttf", ".ttf .otf .ttc", "TrueType/OpenType: every glyph its cmap reaches, read at --size pixels in monochrome; written as outlines that trace the pixels",
+     SFNT_SNIFF, SFNT_READ, TTF_WRITE, true},
     {"otb", ".otb", "bitmap-only OpenType (EBLC/EBDT): written as one strike at the font's pixel size; read as ttf",
-     nullptr, cells_read<SFNT_READ>, OTB_WRITE, false},
+     nullptr, SFNT_READ, OTB_WRITE, false},
     {"psf", ".psfu.gz .psf.gz .psfu .psf", "PSF1/PSF2 Linux console font (also gzipped); writes PSF2",
      PSF_SNIFF, PSF_READ, PSF2_WRITE, false},
     {"psf1", ".psf", "PSF1 console font, 8 pixels wide, 256 or 512 glyphs; write only, by --to psf1 (.psf alone is PSF2)", nullptr, nullptr,

@@ -1,22 +1,42 @@
 // BDF, PCF, Windows .fnt/.fon and TrueType/OpenType read through FreeType's own
-// drivers, and mapped to the in-memory font: the line is ascent + descent rows,
-// every glyph stands on the line bottom, its advance is its width; what no cell
-// can hold is cut and noted.
+// drivers into the whole font: every glyph a code reaches, its own box (the
+// slot's bitmap_left and bitmap_top) and advance, and the font's properties.
+// What FreeType does not hand out (BDF comments, glyph names and SWIDTH, PCF
+// names, SWIDTH and default character) is read from the file itself, bounded.
+#include "formats/freetype_read.h"
+
 #include "formats/formats.h"
+#include "formats/pcf.h"
+#include "formats/xlfd.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_BDF_H
 #include FT_FONT_FORMATS_H
+#include FT_OUTLINE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_WINFONTS_H
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 namespace {
+
+// Every Unicode code point, and no more glyphs than that: Unifont with its
+// planes beyond the BMP fits. A BDF must also spell each one out, so its
+// count is bounded by its size as well.
+constexpr long MAX_GLYPHS = 0x110000;
+// Bitmaps a font may take in memory, every glyph's box together.
+constexpr uint64_t MAX_BITMAP_BYTES = FONT_MAX_FILE_BYTES;
+// The longest line ascent and descent may make.
+constexpr long MAX_LINE = 4 * GLYPH_MAX_SIZE;
 
 enum class Kind { BDF, PCF, WINFNT, SFNT };
 
@@ -28,6 +48,9 @@ struct Library {
 };
 struct Face {
   FT_Face face = nullptr;
+  Face() = default;
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
   ~Face() {
     if (face) FT_Done_Face(face);
   }
@@ -55,26 +78,294 @@ bool driver_matches(FT_Face face, Kind k) {
   }
 }
 
-std::string describe(int code) {
+std::string describe(uint32_t code) {
   std::string s = "character " + std::to_string(code);
   if (code > 32 && code < 127) s += std::string(" '") + char(code) + "'";
   return s;
 }
 
-// An integer property of a BDF or PCF face, or fallback.
-int bdf_int(FT_Face face, const char* name, int fallback) {
-  BDF_PropertyRec prop{};
-  if (FT_Get_BDF_Property(face, name, &prop) != 0) return fallback;
-  if (prop.type == BDF_PROPERTY_TYPE_INTEGER) return prop.u.integer;
-  if (prop.type == BDF_PROPERTY_TYPE_CARDINAL) return int(std::min<FT_UInt32>(prop.u.cardinal, 1u << 30));
-  return fallback;
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return (x | 0x20) == (y | 0x20);
+         });
 }
 
-std::string bdf_string(FT_Face face, const char* name) {
+// A property of a BDF or PCF face as text; false when the face has none.
+bool bdf_value(FT_Face face, const char* name, std::string* value, bool* integer = nullptr) {
   BDF_PropertyRec prop{};
-  if (FT_Get_BDF_Property(face, name, &prop) != 0 || prop.type != BDF_PROPERTY_TYPE_ATOM || !prop.u.atom)
-    return "";
-  return prop.u.atom;
+  if (FT_Get_BDF_Property(face, name, &prop) != 0) return false;
+  if (integer) *integer = prop.type != BDF_PROPERTY_TYPE_ATOM;
+  switch (prop.type) {
+    case BDF_PROPERTY_TYPE_ATOM: *value = prop.u.atom ? prop.u.atom : ""; return true;
+    case BDF_PROPERTY_TYPE_INTEGER: *value = std::to_string(prop.u.integer); return true;
+    case BDF_PROPERTY_TYPE_CARDINAL: *value = std::to_string(prop.u.cardinal); return true;
+    default: return false;
+  }
+}
+
+int bdf_int(FT_Face face, const char* name, int fallback) {
+  std::string v;
+  long n = 0;
+  return bdf_value(face, name, &v) && XLFD_WHOLE_NUMBER(v, &n) && n > -(1L << 30) && n < (1L << 30) ? int(n)
+                                                                                                    : fallback;
+}
+
+// ---- What the BDF text says beside FreeType ----
+
+struct BdfGlyphInfo {
+  long encoding;
+  int swidth;
+  std::string name;
+};
+struct BdfScan {
+  uint64_t glyphs = 0, bitmap_bytes = 0, unencoded = 0;
+  std::vector<std::string> properties;  // names in the file's order
+  std::vector<std::string> comments;
+  std::vector<BdfGlyphInfo> info;       // the encoded glyphs, sorted by encoding
+  std::string font_name;                // the FONT line (an XLFD name, mostly)
+  long size[3] = {0, 0, 0};             // the SIZE line: points, x and y resolution
+};
+
+bool keyword(std::string_view line, std::string_view word) {
+  return line.starts_with(word) && (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t');
+}
+std::string_view rest_of(std::string_view line, size_t from) {
+  std::string_view r = from < line.size() ? line.substr(from) : std::string_view();
+  while (!r.empty() && (r.front() == ' ' || r.front() == '\t')) r.remove_prefix(1);
+  while (!r.empty() && (r.back() == ' ' || r.back() == '\t')) r.remove_suffix(1);
+  return r;
+}
+// The first whole numbers of a line's rest (one too large to hold taken as
+// -1); how many were read.
+int numbers(std::string_view r, long* out, int most) {
+  int n = 0;
+  while (n < most) {
+    while (!r.empty() && (r.front() == ' ' || r.front() == '\t')) r.remove_prefix(1);
+    long v = 0;
+    const auto [end, ec] = std::from_chars(r.data(), r.data() + r.size(), v);
+    if (ec == std::errc::result_out_of_range && end != r.data()) v = -1;
+    else if (ec != std::errc() || end == r.data()) break;
+    out[n++] = v;
+    r.remove_prefix(size_t(end - r.data()));
+  }
+  return n;
+}
+
+// FreeType's BDF driver takes every glyph, and allocates the bitmap its BBX
+// claims, before it says how many there are: a small file of many glyphs with
+// large boxes and no rows would cost gigabytes. So the glyphs and their boxes
+// are counted here first. FreeType ends a line at CR, LF or CR LF; every one
+// of those ends a line here too (a CR LF gives an empty line between, which
+// counts for nothing), so no line ending hides a glyph from the count.
+bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* error) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  bool in_properties = false, in_glyph = false;
+  size_t comment_bytes = 0;
+  BdfGlyphInfo glyph{-1, -1, ""};
+  // The next LF and the next CR at or after `at`, each found again only once passed.
+  size_t next_lf = 0, next_cr = 0;
+  auto next = [&](char c, size_t from) {
+    const void* p = std::memchr(text.data() + from, c, text.size() - from);
+    return p ? size_t(static_cast<const char*>(p) - text.data()) : text.size();
+  };
+  for (size_t at = 0; at < text.size();) {
+    if (next_lf < at || at == 0) next_lf = next('\n', at);
+    if (next_cr < at || at == 0) next_cr = next('\r', at);
+    const size_t end = std::min(next_lf, next_cr);
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    // Only lines of these first letters say anything here (bitmap rows are skipped fast).
+    if (line.empty() || (!in_properties && line[0] != 'S' && line[0] != 'B' && line[0] != 'C' && line[0] != 'E' && line[0] != 'F'))
+      continue;
+    // Counted in every state, so no line FreeType may take as a glyph escapes.
+    if (keyword(line, "STARTCHAR")) scan->glyphs++;
+    if (keyword(line, "BBX")) {
+      // FreeType holds a box's width and height in 16 bits and refuses a larger one.
+      long v[2] = {0, 0};
+      if (numbers(line.substr(3), v, 2) == 2 && v[0] > 0 && v[1] > 0 && v[0] <= 65535 && v[1] <= 65535)
+        scan->bitmap_bytes += uint64_t((v[0] + 7) / 8) * uint64_t(v[1]);
+    }
+    if (keyword(line, "COMMENT")) {
+      const std::string_view c = rest_of(line, 7);
+      if (comment_bytes + c.size() < (size_t(1) << 20)) {
+        scan->comments.emplace_back(c);
+        comment_bytes += c.size();
+      }
+    } else if (in_properties) {
+      if (keyword(line, "ENDPROPERTIES")) in_properties = false;
+      else if (scan->properties.size() < 65536)
+        scan->properties.emplace_back(line.substr(0, std::min(line.find_first_of(" \t"), size_t(255))));
+    } else if (keyword(line, "STARTPROPERTIES")) {
+      in_properties = true;
+    } else if (!in_glyph && scan->font_name.empty() && keyword(line, "FONT")) {
+      scan->font_name = XLFD_CUT(rest_of(line, 4), 255);
+    } else if (!in_glyph && keyword(line, "SIZE")) {
+      numbers(line.substr(4), scan->size, 3);
+    } else if (keyword(line, "STARTCHAR")) {
+      in_glyph = true;
+      glyph = {-1, -1, std::string(XLFD_CUT(rest_of(line, 9), 255))};
+    } else if (in_glyph && keyword(line, "ENCODING")) {
+      long v[2] = {-1, -1};
+      numbers(line.substr(8), v, 2);
+      glyph.encoding = v[0];
+    } else if (in_glyph && keyword(line, "SWIDTH")) {
+      long v[1] = {-1};
+      if (numbers(line.substr(6), v, 1) == 1 && v[0] >= 0 && v[0] <= 2147483647L) glyph.swidth = int(v[0]);
+    } else if (in_glyph && keyword(line, "ENDCHAR")) {
+      in_glyph = false;
+      if (glyph.encoding >= 0) {
+        if (scan->info.size() < size_t(MAX_GLYPHS)) scan->info.push_back(std::move(glyph));
+      } else {
+        scan->unencoded++;
+      }
+    }
+  }
+  if (scan->glyphs > uint64_t(MAX_GLYPHS)) {
+    *error = "it holds " + std::to_string(scan->glyphs) + " glyphs, more than the " + std::to_string(MAX_GLYPHS) +
+             " a font file may have";
+    return false;
+  }
+  if (scan->bitmap_bytes > MAX_BITMAP_BYTES) {
+    *error = "its glyphs' boxes claim " + std::to_string(scan->bitmap_bytes >> 20) + " MiB of bitmaps, more than " +
+             std::to_string(MAX_BITMAP_BYTES >> 20);
+    return false;
+  }
+  // Most files are in code order already.
+  const auto by_code = [](const BdfGlyphInfo& a, const BdfGlyphInfo& b) { return a.encoding < b.encoding; };
+  if (!std::is_sorted(scan->info.begin(), scan->info.end(), by_code))
+    std::stable_sort(scan->info.begin(), scan->info.end(), by_code);
+  return true;
+}
+
+const BdfGlyphInfo* bdf_info(const BdfScan& scan, uint32_t code) {
+  const auto it = std::lower_bound(scan.info.begin(), scan.info.end(), long(code),
+                                   [](const BdfGlyphInfo& g, long c) { return g.encoding < c; });
+  return it != scan.info.end() && it->encoding == long(code) ? &*it : nullptr;
+}
+
+// ---- What the PCF tables say beside FreeType ----
+
+struct PcfExtras {
+  std::vector<std::string> properties;  // names in the file's order
+  long default_char = -1;
+  std::vector<std::string> names;       // by glyph (metrics) index
+  std::vector<int> swidths;
+};
+
+struct PcfTable {
+  std::span<const unsigned char> bytes;
+  uint32_t format = 0;
+  bool ok(size_t at, size_t n) const { return at <= bytes.size() && n <= bytes.size() - at; }
+  uint32_t u32(size_t at) const {
+    const unsigned char* p = bytes.data() + at;
+    return format & PCF_BYTE_MSB ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                                 : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  }
+  int u16(size_t at) const {
+    const unsigned char* p = bytes.data() + at;
+    return format & PCF_BYTE_MSB ? p[0] << 8 | p[1] : p[1] << 8 | p[0];
+  }
+  // A NUL-ended string of the pool at [pool, pool + size); empty when it runs out.
+  std::string string_at(size_t pool, size_t size, uint32_t offset) const {
+    if (offset >= size) return "";
+    const unsigned char* s = bytes.data() + pool + offset;
+    const size_t most = size - offset;
+    const size_t n = strnlen(reinterpret_cast<const char*>(s), std::min<size_t>(most, 65535));
+    return std::string(reinterpret_cast<const char*>(s), n);
+  }
+};
+
+uint32_t le32_at(std::span<const unsigned char> b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The table of a type, bounded to the file; an empty one when it has none.
+PcfTable pcf_table(std::span<const unsigned char> file, uint32_t type) {
+  if (file.size() < 8) return {};
+  const uint32_t count = le32_at(file, 4);
+  for (uint64_t i = 0; i < count && 8 + 16 * (i + 1) <= file.size(); i++) {
+    const size_t entry = size_t(8 + 16 * i);
+    if (le32_at(file, entry) != type) continue;
+    const uint64_t size = le32_at(file, entry + 8), offset = le32_at(file, entry + 12);
+    if (offset + 4 > file.size()) return {};
+    PcfTable t;
+    t.bytes = file.subspan(size_t(offset), size_t(std::min<uint64_t>(size, file.size() - offset)));
+    if (t.bytes.size() < 4) return {};
+    t.format = le32_at(t.bytes, 0);
+    return t;
+  }
+  return {};
+}
+
+PcfExtras pcf_extras(std::span<const unsigned char> file) {
+  PcfExtras x;
+  if (PcfTable t = pcf_table(file, PCF_PROPERTIES); t.ok(4, 4)) {
+    const uint64_t n = t.u32(4);
+    const uint64_t pool_at = 8 + n * 9 + ((n & 3) ? 4 - (n & 3) : 0);
+    if (n < 65536 && t.ok(size_t(pool_at), 4)) {
+      const size_t pool_size = std::min<size_t>(t.u32(size_t(pool_at)), t.bytes.size() - size_t(pool_at) - 4);
+      for (uint64_t i = 0; i < n; i++)
+        x.properties.push_back(t.string_at(size_t(pool_at) + 4, pool_size, t.u32(size_t(8 + i * 9))));
+    }
+  }
+  if (PcfTable t = pcf_table(file, PCF_BDF_ENCODINGS); t.ok(4, 10)) {
+    const int d = t.u16(12);
+    if (d != PCF_NO_GLYPH) x.default_char = d;
+  }
+  if (PcfTable t = pcf_table(file, PCF_GLYPH_NAMES); t.ok(4, 4)) {
+    const uint64_t n = t.u32(4);
+    const uint64_t pool_at = 8 + 4 * n;
+    if (n <= uint64_t(MAX_GLYPHS) && t.ok(size_t(pool_at), 4)) {
+      const size_t pool_size = std::min<size_t>(t.u32(size_t(pool_at)), t.bytes.size() - size_t(pool_at) - 4);
+      x.names.reserve(size_t(n));
+      for (uint64_t i = 0; i < n; i++)
+        x.names.push_back(XLFD_CUT(t.string_at(size_t(pool_at) + 4, pool_size, t.u32(size_t(8 + 4 * i))), 255));
+    }
+  }
+  if (PcfTable t = pcf_table(file, PCF_SWIDTHS); t.ok(4, 4)) {
+    const uint64_t n = t.u32(4);
+    if (n <= uint64_t(MAX_GLYPHS) && t.ok(8, size_t(4 * n))) {
+      x.swidths.reserve(size_t(n));
+      for (uint64_t i = 0; i < n; i++) {
+        const uint32_t w = t.u32(size_t(8 + 4 * i));
+        x.swidths.push_back(w <= 0x7FFFFFFFu ? int(w) : -1);  // a negative one is none
+      }
+    }
+  }
+  return x;
+}
+
+// ---- Faces, sizes and the line ----
+
+int open_face(FT_Library lib, std::span<const unsigned char> bytes, long index, Kind k, Face* face,
+              std::string* error) {
+  if (FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), FT_Long(index), &face->face) != 0 ||
+      !driver_matches(face->face, k)) {
+    *error = std::string("FreeType cannot read it as a ") + kind_name(k) + " font (truncated or malformed)";
+    return -1;
+  }
+  return 0;
+}
+
+int strike_height(const FT_Bitmap_Size& s) { return s.height; }
+
+// The face of a Windows .fon whose strike is size_px high (or whose em is).
+// The first face when no size is given. Its index, or -1 with the reason.
+long pick_face(FT_Library lib, std::span<const unsigned char> bytes, long faces, Kind k, int size_px,
+               std::string* error) {
+  if (size_px <= 0 || faces <= 1) return 0;
+  std::string heights;
+  for (long i = 0; i < faces && i < 1024; i++) {
+    Face f;
+    if (open_face(lib, bytes, i, k, &f, error) != 0) return -1;
+    for (int s = 0; s < f.face->num_fixed_sizes; s++) {
+      const FT_Bitmap_Size& b = f.face->available_sizes[s];
+      if (strike_height(b) == size_px || (b.y_ppem + 32) >> 6 == size_px) return i;
+      heights += (heights.empty() ? "" : ", ") + std::to_string(strike_height(b));
+    }
+  }
+  *error = "it has no face of " + std::to_string(size_px) + " pixels (its faces: " + heights + ")";
+  return -1;
 }
 
 // Picks the strike (or sets the size) to read. 0, or -1 with the reason.
@@ -84,8 +375,9 @@ int choose_size(FT_Face face, Kind k, int size_px, std::string* error) {
       *error = "a scalable face needs a pixel size (--size PIXELS)";
       return -1;
     }
-    if (size_px > 4 * FONT_MAX_ROWS) {
-      *error = std::to_string(size_px) + " pixels is far more than the 48 rows a PXT font holds";
+    if (size_px > GLYPH_MAX_SIZE) {
+      *error = std::to_string(size_px) + " pixels is more than the " + std::to_string(GLYPH_MAX_SIZE) +
+               " a glyph may have";
       return -1;
     }
     // An embedded bitmap strike of that size is the designer's own drawing.
@@ -105,7 +397,7 @@ int choose_size(FT_Face face, Kind k, int size_px, std::string* error) {
   if (size_px > 0) {
     pick = -1;
     for (int i = 0; i < face->num_fixed_sizes; i++)
-      if (face->available_sizes[i].height == size_px || (face->available_sizes[i].y_ppem + 32) >> 6 == size_px)
+      if (strike_height(face->available_sizes[i]) == size_px || (face->available_sizes[i].y_ppem + 32) >> 6 == size_px)
         pick = i;
     if (pick < 0) {
       *error = "the face has no strike of " + std::to_string(size_px) + " pixels";
@@ -120,151 +412,415 @@ int choose_size(FT_Face face, Kind k, int size_px, std::string* error) {
 }
 
 // Ascent and descent of the line in whole pixels.
-void line_of(FT_Face face, Kind k, int* ascent, int* descent) {
+void line_of(FT_Face face, Kind k, long* ascent, long* descent) {
   const FT_Size_Metrics& m = face->size->metrics;
-  *ascent = int((m.ascender + 63) >> 6);
-  *descent = int((-m.descender + 63) >> 6);
+  *ascent = long((m.ascender + 63) >> 6);
+  *descent = long((-m.descender + 63) >> 6);
   if (k == Kind::BDF || k == Kind::PCF) {
-    *ascent = bdf_int(face, "FONT_ASCENT", *ascent);
-    *descent = bdf_int(face, "FONT_DESCENT", *descent);
+    std::string v;
+    long n = 0;
+    if (bdf_value(face, "FONT_ASCENT", &v) && XLFD_WHOLE_NUMBER(v, &n)) *ascent = n;
+    if (bdf_value(face, "FONT_DESCENT", &v) && XLFD_WHOLE_NUMBER(v, &n)) *descent = n;
+  }
+  if (k == Kind::WINFNT) {
+    FT_WinFNT_HeaderRec h{};
+    if (FT_Get_WinFNT_Header(face, &h) == 0) {
+      *ascent = h.ascent;
+      *descent = long(h.pixel_height) - long(h.ascent);
+    }
   }
 }
 
-bool ink_at(const FT_Bitmap& b, int x, int y) {
-  const unsigned char* row = b.buffer + ptrdiff_t(y) * b.pitch;
-  if (b.pitch < 0) row = b.buffer + ptrdiff_t(int(b.rows) - 1 - y) * -b.pitch;
+// ---- Glyphs ----
+
+bool ink_at(const FT_Bitmap& b, const unsigned char* row, int x) {
   if (b.pixel_mode == FT_PIXEL_MODE_MONO) return (row[x / 8] >> (7 - x % 8)) & 1;
   if (b.pixel_mode == FT_PIXEL_MODE_GRAY) return row[x] >= 128;
+  if (b.pixel_mode == FT_PIXEL_MODE_BGRA) return row[4 * x + 3] >= 128;
   return false;
 }
 
-// Counts of what one glyph lost, turned into one note.
-struct Cut {
-  int above = 0, below = 0, left = 0, right = 0;
-  std::string note(int code) const {
-    std::string parts;
-    auto add = [&](int n, const char* what) {
-      if (!n) return;
-      if (!parts.empty()) parts += ", ";
-      parts += std::to_string(n) + " " + what;
-    };
-    add(above, "rows above the 48 a cell holds");
-    add(below, "rows below the line bottom");
-    add(left, "columns left of its origin");
-    add(right, "columns past the bytes its width stores");
-    return parts.empty() ? "" : describe(code) + ": cut " + parts;
-  }
-};
-
-// One glyph into its cell. The baseline lies `descent` rows above the line bottom (row 47).
-void put_glyph(FT_GlyphSlot slot, int code, int descent, CELL_FONT* font) {
-  const int width = int((slot->advance.x + 32) >> 6);
+// The slot's bitmap as a glyph, its box where FreeType places it; a bitmap
+// larger than a glyph may be keeps its top left and says what it cut.
+GLYPH glyph_of(FT_GlyphSlot slot, uint32_t code, std::vector<std::string>* notes) {
   const FT_Bitmap& b = slot->bitmap;
   const int rows = int(b.rows), cols = int(b.width);
-  // The cell row of bitmap row 0: bitmap_top rows stand above the baseline.
-  const int top = PXT_CELL_ROWS - descent - slot->bitmap_top;
-  const int drawn = FONT_DRAWN_WIDTH(width);
-  Cut cut;
-  int height = rows > 0 ? std::clamp(PXT_CELL_ROWS - top, 0, PXT_CELL_ROWS) : 0;
-  for (int y = 0; y < rows; y++) {
-    const int row = top + y;
-    bool row_ink = false;
-    for (int x = 0; x < cols; x++) {
-      if (!ink_at(b, x, y)) continue;
-      row_ink = true;
-      const int col = slot->bitmap_left + x;
-      if (row < 0 || row >= PXT_CELL_ROWS) continue;
-      if (col < 0) {
-        cut.left = std::max(cut.left, -col);
-        continue;
-      }
-      if (col >= drawn) {
-        cut.right = std::max(cut.right, col - drawn + 1);
-        continue;
-      }
-      FONT_SET_PIXEL(*font, code, col, row, true);
+  GLYPH g = GLYPH_BLANK(std::min(cols, GLYPH_MAX_SIZE), std::min(rows, GLYPH_MAX_SIZE));
+  g.advance = int(std::clamp<FT_Pos>((slot->advance.x + 32) >> 6, -32768, 32767));
+  // Held to what a BDF offset reads back as through FreeType (and a PCF metric holds).
+  g.x_off = std::clamp(slot->bitmap_left, -32767, 32767);
+  g.y_off = std::clamp(slot->bitmap_top - g.height, -32767, 32767);
+  if (g.x_off != slot->bitmap_left || g.y_off != slot->bitmap_top - g.height)
+    notes->push_back(describe(code) + ": its offset from the origin is held to 32,767 pixels");
+  if (cols > g.width || rows > g.height)
+    notes->push_back(describe(code) + ": its bitmap of " + std::to_string(cols) + " by " + std::to_string(rows) +
+                     " pixels is cut to " + std::to_string(g.width) + " by " + std::to_string(g.height) +
+                     ", the most a glyph may have");
+  const size_t row_bytes = size_t(GLYPH_ROW_BYTES(g.width));
+  if (!b.buffer || row_bytes == 0) return g;  // a box FreeType gave no pixels for
+  for (int y = 0; y < g.height; y++) {
+    const unsigned char* src =
+        b.pitch >= 0 ? b.buffer + ptrdiff_t(y) * b.pitch : b.buffer + ptrdiff_t(rows - 1 - y) * -b.pitch;
+    unsigned char* dst = g.rows.data() + size_t(y) * row_bytes;
+    if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
+      std::memcpy(dst, src, std::min<size_t>(row_bytes, size_t(std::abs(b.pitch))));
+      if (g.width % 8) dst[row_bytes - 1] &= static_cast<unsigned char>(0xFF00 >> (g.width % 8));
+    } else {
+      for (int x = 0; x < g.width; x++)
+        if (ink_at(b, src, x)) dst[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
     }
-    if (row >= PXT_CELL_ROWS && row_ink) cut.below++;
   }
-  if (top < 0) {
-    // Only rows with ink count as lost.
-    for (int y = 0; y < std::min(-top, rows); y++)
-      for (int x = 0; x < cols; x++)
-        if (ink_at(b, x, y)) {
-          cut.above++;
-          break;
-        }
-  }
-  FONT_SET_SIZE(*font, code, width, height);
-  if (const std::string n = cut.note(code); !n.empty()) font->notes.push_back(n);
+  return g;
 }
 
-int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font,
-              std::string* error, Kind k) {
+// Loads and renders one glyph. An outline whose box is larger than a glyph may
+// be is not rendered (its cost would grow with its size): false, with a note.
+// A bitmap-only sfnt keeps no image for a blank glyph: *blank, no note.
+bool load_glyph(FT_Face face, FT_UInt gi, uint32_t code, std::vector<std::string>* notes, bool* blank) {
+  *blank = false;
+  if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_MONO) != 0) {
+    if (!FT_IS_SCALABLE(face) && FT_IS_SFNT(face)) {
+      *blank = true;
+      return false;
+    }
+    notes->push_back(describe(code) + ": FreeType cannot load its glyph; left out");
+    return false;
+  }
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    FT_BBox box{};
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const long w = long((box.xMax + 63) >> 6) - long(box.xMin >> 6), h = long((box.yMax + 63) >> 6) - long(box.yMin >> 6);
+    if (w > GLYPH_MAX_SIZE || h > GLYPH_MAX_SIZE) {
+      notes->push_back(describe(code) + ": its outline spans " + std::to_string(w) + " by " + std::to_string(h) +
+                       " pixels, more than the " + std::to_string(GLYPH_MAX_SIZE) + " a glyph may have; left out");
+      return false;
+    }
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
+      notes->push_back(describe(code) + ": FreeType cannot render its outline; left out");
+      return false;
+    }
+  }
+  return slot->format == FT_GLYPH_FORMAT_BITMAP;
+}
+
+// ---- Font-wide facts ----
+
+const char* weight_name(int weight_class) {
+  if (weight_class <= 0) return "";
+  if (weight_class < 150) return "Thin";
+  if (weight_class < 250) return "ExtraLight";
+  if (weight_class < 350) return "Light";
+  if (weight_class < 550) return "Medium";
+  if (weight_class < 650) return "DemiBold";
+  if (weight_class < 750) return "Bold";
+  if (weight_class < 850) return "ExtraBold";
+  return "Black";
+}
+
+// What a BDF's FONT and SIZE lines say that its properties do not: the XLFD
+// name's fields (a BDF made by hand often has no properties but the line).
+void bdf_lines(const BdfScan& scan, FONT* font) {
+  std::vector<std::string> f;
+  if (scan.font_name.starts_with("-")) {
+    std::string_view rest = std::string_view(scan.font_name).substr(1);
+    for (size_t dash; (dash = rest.find('-')) != std::string_view::npos; rest.remove_prefix(dash + 1))
+      f.emplace_back(rest.substr(0, dash));
+    f.emplace_back(rest);
+  }
+  long n = 0;
+  auto number = [&](size_t i, int* field) {
+    if (*field <= 0 && i < f.size() && XLFD_WHOLE_NUMBER(f[i], &n) && n > 0 && n < (1L << 30)) *field = int(n);
+  };
+  if (f.size() == 14) {
+    for (auto [i, field] : {std::pair{0, &font->foundry}, {1, &font->family}, {2, &font->weight}, {3, &font->slant},
+                            {4, &font->setwidth}, {5, &font->add_style}, {10, &font->spacing},
+                            {12, &font->registry}, {13, &font->encoding}})
+      if (field->empty()) *field = f[size_t(i)];
+    number(6, &font->pixel_size);
+    number(7, &font->point_size);
+    if (!FONT_PROPERTY(*font, "AVERAGE_WIDTH") && XLFD_WHOLE_NUMBER(f[11], &n)) font->properties.emplace_back("AVERAGE_WIDTH", f[11]);
+    number(8, &font->res_x);
+    number(9, &font->res_y);
+  }
+  if (font->point_size <= 0 && scan.size[0] > 0 && scan.size[0] < (1L << 26)) font->point_size = int(scan.size[0] * 10);
+  if (font->res_x <= 0 && scan.size[1] > 0 && scan.size[1] < (1L << 30)) font->res_x = int(scan.size[1]);
+  if (font->res_y <= 0 && scan.size[2] > 0 && scan.size[2] < (1L << 30)) font->res_y = int(scan.size[2]);
+}
+
+// The properties of a BDF or PCF face: the named ones into the font's fields,
+// every other into its properties, in the file's order.
+void bdf_properties(FT_Face face, const std::vector<std::string>& names, FONT* font) {
+  std::string v;
+  auto text = [&](const char* key, std::string* field) {
+    if (bdf_value(face, key, &v)) *field = v;
+  };
+  text("FOUNDRY", &font->foundry);
+  text("FAMILY_NAME", &font->family);
+  text("WEIGHT_NAME", &font->weight);
+  text("SLANT", &font->slant);
+  text("SETWIDTH_NAME", &font->setwidth);
+  text("ADD_STYLE_NAME", &font->add_style);
+  text("SPACING", &font->spacing);
+  text("CHARSET_REGISTRY", &font->registry);
+  text("CHARSET_ENCODING", &font->encoding);
+  text("COPYRIGHT", &font->copyright);
+  text("NOTICE", &font->notice);
+  font->pixel_size = std::max(bdf_int(face, "PIXEL_SIZE", 0), 0);
+  font->point_size = std::max(bdf_int(face, "POINT_SIZE", 0), 0);
+  font->res_x = std::max(bdf_int(face, "RESOLUTION_X", 0), 0);
+  font->res_y = std::max(bdf_int(face, "RESOLUTION_Y", 0), 0);
+  if (bdf_value(face, "DEFAULT_CHAR", &v)) {
+    long n = -1;
+    if (XLFD_WHOLE_NUMBER(v, &n) && n >= 0) font->default_char = n;
+  }
+  for (const std::string& key : names) {
+    if (key.empty() || XLFD_NAMED_PROPERTY(key) || FONT_PROPERTY(*font, key)) continue;
+    if (bdf_value(face, key.c_str(), &v)) font->properties.emplace_back(key, v);
+  }
+}
+
+std::string sfnt_name(FT_Face face, FT_UShort id) {
+  const FT_UInt n = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < n; i++) {
+    FT_SfntName name{};
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != id) continue;
+    std::string out;
+    if (name.platform_id == 3 || name.platform_id == 0) {  // UTF-16BE
+      for (FT_UInt k = 0; k + 1 < name.string_len; k += 2) {
+        const unsigned c = unsigned(name.string[k]) << 8 | name.string[k + 1];
+        if (c < 0x80) out += char(c);
+        else if (c < 0x800) out += {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
+        else if (c < 0xD800 || c > 0xDFFF) out += {char(0xE0 | c >> 12), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+      }
+    } else if (name.platform_id == 1) {
+      for (FT_UInt k = 0; k < name.string_len; k++)
+        if (name.string[k] < 0x80) out += char(name.string[k]);
+    }
+    if (!out.empty()) return out;
+  }
+  return "";
+}
+
+void sfnt_facts(FT_Face face, int size_px, FONT* font) {
+  font->family = face->family_name ? face->family_name : "";
+  const std::string style = face->style_name ? face->style_name : "";
+  if (const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+    font->weight = weight_name(os2->usWeightClass);
+    std::string vendor(reinterpret_cast<const char*>(os2->achVendID), 4);
+    while (!vendor.empty() && (vendor.back() == ' ' || vendor.back() == '\0')) vendor.pop_back();
+    if (std::all_of(vendor.begin(), vendor.end(), [](char c) { return c > 32 && c < 127; })) font->foundry = vendor;
+  } else {
+    font->weight = face->style_flags & FT_STYLE_FLAG_BOLD ? "Bold" : "Medium";
+  }
+  if (face->style_flags & FT_STYLE_FLAG_ITALIC) font->slant = style.find("Oblique") != std::string::npos ? "O" : "I";
+  else font->slant = "R";
+  font->spacing = FT_IS_FIXED_WIDTH(face) ? "M" : "P";
+  font->pixel_size = size_px;
+  font->copyright = sfnt_name(face, 0);
+  if (!style.empty()) font->properties.emplace_back("STYLE_NAME", style);
+}
+
+void winfnt_facts(FT_Face face, FONT* font) {
+  font->family = face->family_name ? face->family_name : "";
+  FT_WinFNT_HeaderRec h{};
+  if (FT_Get_WinFNT_Header(face, &h) != 0) return;
+  font->pixel_size = h.pixel_height;
+  font->point_size = h.nominal_point_size * 10;
+  font->res_x = h.horizontal_resolution;
+  font->res_y = h.vertical_resolution;
+  font->weight = weight_name(h.weight);
+  font->slant = h.italic ? "I" : "R";
+  font->spacing = h.pitch_and_family & 1 ? "P" : "M";
+  font->default_char = long(h.first_char) + long(h.default_char);
+  std::string copyright(reinterpret_cast<const char*>(h.copyright), strnlen(reinterpret_cast<const char*>(h.copyright), 60));
+  while (!copyright.empty() && copyright.back() == ' ') copyright.pop_back();
+  font->copyright = copyright;
+  font->registry = "microsoft";
+  font->encoding = h.charset == 0 ? "cp1252" : "charset" + std::to_string(h.charset);
+}
+
+// Every code and the glyph index it reaches, in code order. FreeType's BDF
+// charmap keeps glyph indices in 16 bits, so a BDF of 65,536 glyphs or more
+// has glyphs it cannot reach; its glyphs are sorted by code, as the scan's
+// are, so glyph i has the scan's i-th code (two glyphs of one code may stand
+// either way round), which the charmap confirms where it reaches.
+std::vector<std::pair<FT_ULong, FT_UInt>> code_map(FT_Face f, Kind k, const BdfScan& scan) {
+  std::vector<std::pair<FT_ULong, FT_UInt>> map;
+  if (k == Kind::BDF && long(scan.info.size()) == f->num_glyphs - 1) {
+    bool agrees = true;
+    for (size_t i = 0; i < scan.info.size() && agrees; i++) {
+      const long code = scan.info[i].encoding;
+      const FT_UInt gi = FT_Get_Char_Index(f, FT_ULong(code));
+      if (i + 1 < 0xFFFF) agrees = gi > 0 && gi <= scan.info.size() && scan.info[gi - 1].encoding == code;
+      map.emplace_back(FT_ULong(code), FT_UInt(i + 1));
+    }
+    if (agrees) return map;
+    map.clear();
+  }
+  FT_UInt gi = 0;
+  for (FT_ULong code = FT_Get_First_Char(f, &gi); gi != 0; code = FT_Get_Next_Char(f, code, &gi))
+    map.emplace_back(code, gi);
+  return map;
+}
+
+// The font-wide facts of the face: a BDF's or PCF's properties (and a BDF's
+// own lines), a Windows font's header, an sfnt's names and OS/2 table.
+void font_facts(FT_Face f, Kind k, std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, long faces,
+                BdfScan& scan, const PcfExtras& pcf, FONT* font) {
+  if (k == Kind::BDF || k == Kind::PCF) {
+    bdf_properties(f, k == Kind::BDF ? scan.properties : pcf.properties, font);
+    if (k == Kind::BDF) bdf_lines(scan, font);
+    if (font->family.empty() && f->family_name) font->family = f->family_name;
+    if (k == Kind::PCF && font->default_char < 0) font->default_char = pcf.default_char;
+    if (font->pixel_size <= 0) font->pixel_size = font->ascent + font->descent;
+    font->comments = std::move(scan.comments);
+    const std::string_view reg = font->registry;
+    font->unicode = reg.empty() || equal_ignoring_case(reg, "ISO10646") ||
+                    (equal_ignoring_case(reg, "ISO8859") && font->encoding == "1");
+  } else if (k == Kind::WINFNT) {
+    winfnt_facts(f, font);
+    font->unicode = f->charmap && f->charmap->encoding == FT_ENCODING_UNICODE;
+  } else {
+    sfnt_facts(f, options.size_px, font);
+    font->unicode = f->charmap && f->charmap->encoding == FT_ENCODING_UNICODE;
+  }
+  if (faces > 1 && options.size_px <= 0) {
+    std::vector<FONT_FACE> all;
+    std::string heights, unused;
+    if (FONT_FACES(bytes, &all, &unused) == 0)
+      for (const FONT_FACE& face_info : all) heights += (heights.empty() ? "" : ", ") + std::to_string(face_info.height_px);
+    font->notes.push_back("the file holds " + std::to_string(faces) + " faces (" + heights +
+                          " pixels high); the first is read, --size picks another");
+  }
+  if (k == Kind::BDF && scan.unencoded)
+    font->notes.push_back(std::to_string(scan.unencoded) + " glyphs with no code (ENCODING -1) left out");
+}
+
+// A glyph's name and SWIDTH where the format has them: a BDF's from its text,
+// a PCF's from its tables, an sfnt's from FreeType (SWIDTH from the unhinted advance).
+// in_slot: whether the glyph is the one FreeType's slot holds.
+void name_glyph(FT_Face f, Kind k, FT_UInt gi, uint32_t code, const BdfScan& scan, const PcfExtras& pcf, int size_px,
+                bool in_slot, GLYPH* g) {
+  if (k == Kind::BDF) {
+    // Glyph i is mostly the scan's i-th; else the scan is searched by code.
+    const BdfGlyphInfo* info = gi >= 1 && gi <= scan.info.size() && scan.info[gi - 1].encoding == long(code)
+                                   ? &scan.info[gi - 1]
+                                   : bdf_info(scan, code);
+    if (info) {
+      g->name = info->name;
+      g->swidth = info->swidth;
+    }
+  } else if (k == Kind::PCF) {
+    const size_t at = gi - 1;  // the driver's glyph 0 is its own
+    if (at < pcf.names.size()) g->name = pcf.names[at];
+    if (at < pcf.swidths.size()) g->swidth = pcf.swidths[at];
+  } else if (k == Kind::SFNT) {
+    char name[256] = {};
+    if (FT_HAS_GLYPH_NAMES(f) && FT_Get_Glyph_Name(f, gi, name, sizeof name) == 0) g->name = name;
+    if (size_px > 0 && in_slot)
+      g->swidth = int(std::clamp<FT_Fixed>((f->glyph->linearHoriAdvance * 1000 / size_px + 32768) >> 16, 0, 1 << 30));
+  }
+}
+
+// Every glyph a code reaches, read once however many codes reach it. 0, or -1
+// with the reason (none at all, or more bitmap than a font may take).
+int read_glyphs(FT_Face f, Kind k, const FORMAT_OPTIONS& options, const BdfScan& scan, const PcfExtras& pcf,
+                FONT* font, std::string* error) {
+  std::vector<int32_t> loaded(size_t(std::max<long>(f->num_glyphs, 0)), -1);
+  std::vector<bool> failed(loaded.size(), false);
+  uint64_t bitmap_bytes = 0;
+  const std::vector<std::pair<FT_ULong, FT_UInt>> map = code_map(f, k, scan);
+  font->glyphs.reserve(std::min(map.size(), loaded.size()));
+  font->codes.reserve(map.size());
+  for (const auto& [code, gi] : map) {
+    if (gi >= loaded.size() || code > 0xFFFFFFFFul || failed[gi]) continue;
+    if (loaded[gi] < 0) {
+      bool blank = false;
+      GLYPH g;
+      if (load_glyph(f, gi, uint32_t(code), &font->notes, &blank)) {
+        g = glyph_of(f->glyph, uint32_t(code), &font->notes);
+      } else if (blank) {
+        FT_Fixed advance = 0;
+        if (FT_Get_Advance(f, gi, FT_LOAD_DEFAULT, &advance) == 0)
+          g.advance = int(std::clamp<FT_Fixed>((advance + 32768) >> 16, -32768, 32767));
+      } else {
+        failed[gi] = true;
+        continue;
+      }
+      bitmap_bytes += g.rows.size() + sizeof(GLYPH);
+      if (bitmap_bytes > MAX_BITMAP_BYTES) {
+        *error = "its glyphs take more than " + std::to_string(MAX_BITMAP_BYTES >> 20) + " MiB of bitmaps";
+        return -1;
+      }
+      name_glyph(f, k, gi, uint32_t(code), scan, pcf, options.size_px, !blank, &g);
+      loaded[gi] = int32_t(FONT_ADD_UNMAPPED(font, std::move(g)));
+    }
+    font->codes.push_back({uint32_t(code), uint32_t(loaded[gi])});
+  }
+  if (font->glyphs.empty()) {
+    *error = "it holds no glyph";
+    return -1;
+  }
+  return 0;
+}
+
+int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error,
+              Kind k) {
   if (bytes.empty()) {
     *error = "the file is empty";
     return -1;
   }
+  BdfScan scan;
+  if (k == Kind::BDF && !bdf_scan(bytes, &scan, error)) return -1;
   Library lib;
   if (FT_Init_FreeType(&lib.lib) != 0) {
     *error = "FreeType cannot start";
     return -1;
   }
+  long index = 0, faces = 1;
+  if (k == Kind::WINFNT) {
+    Face first;
+    if (open_face(lib.lib, bytes, 0, k, &first, error) != 0) return -1;
+    faces = first.face->num_faces;
+    index = pick_face(lib.lib, bytes, faces, k, options.size_px, error);
+    if (index < 0) return -1;
+  }
   Face face;
-  if (FT_New_Memory_Face(lib.lib, bytes.data(), FT_Long(bytes.size()), 0, &face.face) != 0 ||
-      !driver_matches(face.face, k)) {
-    *error = std::string("FreeType cannot read it as a ") + kind_name(k) + " font (truncated or malformed)";
+  if (open_face(lib.lib, bytes, index, k, &face, error) != 0) return -1;
+  FT_Face f = face.face;
+  // The BDF and PCF drivers count a glyph 0 of their own beside the file's.
+  const long glyphs = f->num_glyphs - (k == Kind::BDF || k == Kind::PCF ? 1 : 0);
+  if (glyphs > MAX_GLYPHS) {
+    *error = "it holds " + std::to_string(glyphs) + " glyphs, more than the " + std::to_string(MAX_GLYPHS) +
+             " a font file may have";
     return -1;
   }
-  if (face.face->num_glyphs > FONT_MAX_GLYPHS) {
-    *error = "it holds " + std::to_string(face.face->num_glyphs) + " glyphs, more than the " +
-             std::to_string(FONT_MAX_GLYPHS) + " a font file may have";
-    return -1;
-  }
-  // Without a Unicode table (a Windows font in its code page) the first one
-  // maps codes 32 to 127, which every code page shares with ASCII.
-  if (!face.face->charmap && face.face->num_charmaps > 0) FT_Set_Charmap(face.face, face.face->charmaps[0]);
-  if (choose_size(face.face, k, options.size_px, error) != 0) return -1;
-  int ascent = 0, descent = 0;
-  line_of(face.face, k, &ascent, &descent);
-  // In long: a BDF may claim an ascent and a descent near INT_MAX each.
-  const long line = long(ascent) + long(descent);
-  if (ascent < 0 || descent < 0 || line < 1) {
+  // Without a Unicode table (a BDF in another charset, a Windows font in its
+  // code page) the first one gives the file's own codes.
+  if (!f->charmap && f->num_charmaps > 0) FT_Set_Charmap(f, f->charmaps[0]);
+  // A .fon of several faces was picked by its size above: its one strike is read.
+  if (choose_size(f, k, k == Kind::WINFNT && f->num_faces > 1 ? 0 : options.size_px, error) != 0) return -1;
+  long ascent = 0, descent = 0;
+  line_of(f, k, &ascent, &descent);
+  if (ascent < 0 || descent < 0 || ascent + descent < 1) {
     *error = "its ascent " + std::to_string(ascent) + " and descent " + std::to_string(descent) +
              " give no line to stand on";
     return -1;
   }
-  if (line > FONT_MAX_ROWS) {
-    *error = "its line is " + std::to_string(line) + " rows high (ascent " + std::to_string(ascent) +
-             ", descent " + std::to_string(descent) + "), more than the 48 a PXT font holds";
+  if (ascent + descent > MAX_LINE) {
+    *error = "its line is " + std::to_string(ascent + descent) + " rows high (ascent " + std::to_string(ascent) +
+             ", descent " + std::to_string(descent) + "), more than the " + std::to_string(MAX_LINE) +
+             " a font may have";
     return -1;
   }
-  *font = CELL_FONT{};
-  font->max_y = ascent + descent;
-  font->drop = descent;
-  font->name = face.face->family_name ? face.face->family_name : "";
-  if (k == Kind::BDF || k == Kind::PCF)
-    for (const char* key : {"FOUNDRY", "WEIGHT_NAME", "COPYRIGHT"})
-      if (std::string v = bdf_string(face.face, key); !v.empty()) font->properties.emplace_back(key, v);
-  std::string missing;
-  for (int code = FONT_FIRST; code <= FONT_LAST; code++) {
-    const FT_UInt gi = FT_Get_Char_Index(face.face, FT_ULong(code));
-    if (gi == 0 || FT_Load_Glyph(face.face, gi, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-      FONT_SET_SIZE(*font, code, 0, 0);
-      if (!missing.empty()) missing += ' ';
-      missing += std::to_string(code);
-      continue;
-    }
-    const FT_GlyphSlot slot = face.face->glyph;
-    const long advance = (slot->advance.x + 32) >> 6;
-    if (advance < 0 || advance > FONT_MAX_WIDTH) {
-      *error = describe(code) + " is " + std::to_string(advance) + " pixels wide, more than the 64 a PXT character holds";
-      return -1;
-    }
-    put_glyph(slot, code, descent, font);
-  }
-  if (!missing.empty()) font->notes.push_back("no glyph (left empty) for codes " + missing);
-  return 0;
+  *font = FONT{};
+  font->ascent = int(ascent);
+  font->descent = int(descent);
+  PcfExtras pcf;
+  if (k == Kind::PCF) pcf = pcf_extras(bytes);
+  font_facts(f, k, bytes, options, faces, scan, pcf, font);
+  return read_glyphs(f, k, options, scan, pcf, font, error);
 }
 
 bool starts_with(std::span<const unsigned char> bytes, std::string_view magic) {
@@ -276,39 +832,6 @@ unsigned long le32(std::span<const unsigned char> b, size_t at) {
   return le16(b, at) | (unsigned long)le16(b, at + 2) << 16;
 }
 
-// FreeType's BDF driver takes every glyph, and allocates the bitmap its BBX
-// claims, before it says how many there are: a small file of many glyphs with
-// large boxes and no rows would cost gigabytes. The glyphs and their boxes are
-// counted here first.
-bool bdf_claims_too_much(std::span<const unsigned char> bytes, std::string* error) {
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  uint64_t glyphs = 0, bitmap_bytes = 0;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find('\n', at), text.size());
-    const std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.starts_with("STARTCHAR")) {
-      glyphs++;
-    } else if (line.starts_with("BBX")) {
-      long w = 0, h = 0;
-      const std::string rest(line.substr(3, 64));
-      if (std::sscanf(rest.c_str(), "%ld %ld", &w, &h) == 2 && w > 0 && h > 0 && w < (1L << 30) && h < (1L << 30))
-        bitmap_bytes += uint64_t((w + 7) / 8) * uint64_t(h);
-    }
-  }
-  if (glyphs > uint64_t(FONT_MAX_GLYPHS)) {
-    *error = "it holds " + std::to_string(glyphs) + " glyphs, more than the " + std::to_string(FONT_MAX_GLYPHS) +
-             " a font file may have";
-    return true;
-  }
-  if (bitmap_bytes > FONT_MAX_FILE_BYTES) {
-    *error = "its glyphs' boxes claim " + std::to_string(bitmap_bytes >> 20) + " MiB of bitmaps, more than " +
-             std::to_string(FONT_MAX_FILE_BYTES >> 20);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool BDF_SNIFF(std::span<const unsigned char> bytes) {
@@ -316,13 +839,12 @@ bool BDF_SNIFF(std::span<const unsigned char> bytes) {
   while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) i++;
   return starts_with(bytes.subspan(i), "STARTFONT");
 }
-int BDF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font, std::string* error) {
-  if (bdf_claims_too_much(bytes, error)) return -1;
+int BDF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
   return read_face(bytes, options, font, error, Kind::BDF);
 }
 
 bool PCF_SNIFF(std::span<const unsigned char> bytes) { return starts_with(bytes, "\x01" "fcp"); }
-int PCF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font, std::string* error) {
+int PCF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
   return read_face(bytes, options, font, error, Kind::PCF);
 }
 
@@ -337,8 +859,7 @@ bool WINFNT_SNIFF(std::span<const unsigned char> bytes) {
   const unsigned version = le16(bytes, 0);
   return (version == 0x200 || version == 0x300) && le32(bytes, 2) == bytes.size();
 }
-int WINFNT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font,
-                std::string* error) {
+int WINFNT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
   return read_face(bytes, options, font, error, Kind::WINFNT);
 }
 
@@ -346,6 +867,43 @@ bool SFNT_SNIFF(std::span<const unsigned char> bytes) {
   return starts_with(bytes, std::string_view("\x00\x01\x00\x00", 4)) || starts_with(bytes, "OTTO") ||
          starts_with(bytes, "true") || starts_with(bytes, "ttcf");
 }
-int SFNT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, CELL_FONT* font, std::string* error) {
+int SFNT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {
   return read_face(bytes, options, font, error, Kind::SFNT);
+}
+
+int FONT_FACES(std::span<const unsigned char> bytes, std::vector<FONT_FACE>* faces, std::string* error) {
+  faces->clear();
+  if (bytes.empty()) {
+    *error = "the file is empty";
+    return -1;
+  }
+  const Kind k = BDF_SNIFF(bytes) ? Kind::BDF : PCF_SNIFF(bytes) ? Kind::PCF : WINFNT_SNIFF(bytes) ? Kind::WINFNT : Kind::SFNT;
+  if (k == Kind::BDF) {
+    BdfScan scan;
+    if (!bdf_scan(bytes, &scan, error)) return -1;
+  }
+  Library lib;
+  if (FT_Init_FreeType(&lib.lib) != 0) {
+    *error = "FreeType cannot start";
+    return -1;
+  }
+  long count = 1;
+  for (long i = 0; i < count && i < 1024; i++) {
+    Face face;
+    if (open_face(lib.lib, bytes, i, k, &face, error) != 0) return -1;
+    count = face.face->num_faces;
+    FONT_FACE base;
+    base.index = int(i);
+    base.family = face.face->family_name ? face.face->family_name : "";
+    base.style = face.face->style_name ? face.face->style_name : "";
+    if (face.face->num_fixed_sizes == 0) faces->push_back(base);
+    for (int s = 0; s < face.face->num_fixed_sizes; s++) {
+      FONT_FACE strike = base;
+      strike.strike = s;
+      strike.height_px = strike_height(face.face->available_sizes[s]);
+      strike.ppem = int((face.face->available_sizes[s].y_ppem + 32) >> 6);
+      faces->push_back(strike);
+    }
+  }
+  return 0;
 }

@@ -3,6 +3,8 @@
 #include "formats/glyph_fit.h"
 #include "tests/formats_support.h"
 
+#include FT_BDF_H
+
 #include <cstdlib>
 
 using namespace formats_test;
@@ -124,9 +126,16 @@ TEST(FormatsBdf, HeaderCarriesTheLineAndTheProperties) {
   const std::vector<uint8_t> bytes = read_file(dir / "f.bdf");
   const std::string text(bytes.begin(), bytes.end());
   for (const char* want : {"STARTFONT 2.1\n", "FONT_ASCENT 43\n", "FONT_DESCENT 5\n", "PIXEL_SIZE 48\n",
-                           "SPACING \"P\"\n", "FAMILY_NAME \"My \"\"Font\"\"\"\n", "DEFAULT_CHAR 32\n",
+                           "SPACING \"P\"\n", "FAMILY_NAME \"My \"Font\"\"\n", "DEFAULT_CHAR 32\n",
                            "CHARS 96\n", "ENDFONT\n", "AVERAGE_WIDTH "})
     EXPECT_NE(text.find(want), std::string::npos) << want;
+  // A quote is written as it is, since FreeType hands a doubled one back doubled.
+  FtFace ft(dir / "f.bdf");
+  ASSERT_NE(ft.face, nullptr);
+  BDF_PropertyRec prop{};
+  ASSERT_EQ(FT_Get_BDF_Property(ft.face, "FAMILY_NAME", &prop), 0);
+  ASSERT_EQ(prop.type, BDF_PROPERTY_TYPE_ATOM);
+  EXPECT_STREQ(prop.u.atom, "My \"Font\"");
 }
 
 TEST(FormatsBdf, ALongNameKeepsTheHeaderWhole) {

@@ -145,20 +145,13 @@ TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
   TempDir dir;
   const std::string good = bdf(7, 1, GOOD_A);
   write_text(dir / "truncated.bdf", good.substr(0, good.size() / 2));
-  write_text(dir / "tall.bdf", bdf(40, 20, GOOD_A));
   write_text(dir / "giant.bdf", bdf(2147483647, 2147483647, GOOD_A));
-  write_text(dir / "wide.bdf",
-             bdf(7, 1, "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 70 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n"));
   write_text(dir / "huge.bdf", bdf(7, 1,
                                    "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 2000000000 2000000000 0 0\n"
                                    "BITMAP\n80\nENDCHAR\n"));
   write_text(dir / "malformed.bdf", "STARTFONT 2.1\nthis is no font\n");
   write_text(dir / "empty.bdf", "");
   write_text(dir / "unknown.dat", "hello");
-  std::string many;
-  for (int i = 0; i < 100000; i++)
-    many += "STARTCHAR g\nENCODING " + std::to_string(i) + "\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n";
-  write_text(dir / "many.bdf", bdf(7, 1, many, "", 100000));
   // 3,000 boxes of 4000 by 131 pixels and no rows: 187 MiB of bitmaps claimed by a small file.
   std::string boxes;
   for (int i = 0; i < 3000; i++)
@@ -176,10 +169,7 @@ TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
       {"truncated.bdf", "FreeType cannot read it as a BDF font (truncated or malformed)"},
       {"malformed.bdf", "FreeType cannot read it as a BDF font (truncated or malformed)"},
       {"huge.bdf", "FreeType cannot read it as a BDF font"},
-      {"tall.bdf", "its line is 60 rows high (ascent 40, descent 20), more than the 48 a PXT font holds"},
       {"giant.bdf", "its line is 4294967294 rows high (ascent 2147483647, descent 2147483647)"},
-      {"wide.bdf", "character 65 'A' is 70 pixels wide, more than the 64 a PXT character holds"},
-      {"many.bdf", "glyphs, more than the 65536 a font file may have"},
       {"boxes.bdf", "its glyphs' boxes claim 187 MiB of bitmaps, more than 128"},
       {"bomb.pxt.gz", "gzip: decompresses to more than 128 MiB"},
       {"empty.bdf", "the file is empty"},
@@ -321,7 +311,8 @@ TEST(PxtCommand, ConvertListsWhatTheInputHadToCut) {
              bdf(7, 1, "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 4 1 -2 0\nBITMAP\nF0\nENDCHAR\n"));
   const RunResult r = run_pxt(dir.path, {"convert", "left.bdf", "out.pxt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("pxt: left.bdf: character 65 'A': cut 2 columns left of its origin"), std::string::npos)
+  // The whole font reads as it is; the PXT writer cuts what no cell holds, and says so.
+  EXPECT_NE(r.err.find("pxt: out.pxt: pxt: character 65 ('A'): 2 ink pixels left of the origin cut"), std::string::npos)
       << r.err;
 }
 
@@ -338,7 +329,7 @@ TEST(EditorImport, ABdfNamedAtStartIsEditedAndWrittenAsPxt) {
              bdf(7, 1, "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 6 0\nBBX 4 1 -2 0\nBITMAP\nF0\nENDCHAR\n"));
   r = run_editor(dir.path, "tick 3\nkey esc\n", {"left.bdf", "left.pxt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("left.bdf: character 65 'A': cut 2 columns left of its origin"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("left.bdf: bdf: character 65 ('A'): 2 ink pixels left of the origin cut"), std::string::npos) << r.err;
   CELL_FONT back;
   ASSERT_EQ(FONT_FROM_PXT(read_file(dir / "left.pxt"), &back, &error), 0) << error;
   EXPECT_EQ(FONT_WIDTH(back, 'A'), 6);

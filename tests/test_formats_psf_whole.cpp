@@ -130,10 +130,25 @@ TEST(FormatsPsfWhole, AFontMadeByBdf2psfComesBackAndMatchesOursFromItsBdf) {
   std::string error;
   ASSERT_EQ(FONT_READ((dir / "ter.bdf").c_str(), nullptr, FORMAT_OPTIONS{}, &bdf, nullptr, &error), 0) << error;
   const FONT mine = read_whole(WHOLE_WRITE("psf", bdf));
+  // bdf2psf draws every symbol of a class in standard.equivalents with the last
+  // one the font has (U+226A with the glyph of U+00AB): those codes are its own.
+  std::set<uint32_t> equivalent;
+  {
+    const Bytes text = read_file(sets + "standard.equivalents");
+    std::istringstream in(std::string(text.begin(), text.end()));
+    for (std::string line; std::getline(in, line);) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream words(line);
+      std::vector<uint32_t> codes;
+      for (std::string w; words >> w;)
+        if (w.starts_with("U+")) codes.push_back(uint32_t(std::stoul(w.substr(2), nullptr, 16)));
+      if (codes.size() > 1) equivalent.insert(codes.begin(), codes.end());
+    }
+  }
   size_t compared = 0;
   for (const FONT_CODE& c : mine.codes) {
     const GLYPH* their_glyph = FONT_GLYPH(font, c.code);
-    if (!their_glyph) continue;
+    if (!their_glyph || equivalent.count(c.code)) continue;
     EXPECT_EQ(their_glyph->rows, mine.glyphs[c.glyph].rows) << "code " << c.code;
     compared++;
   }

@@ -86,10 +86,11 @@ TEST(FormatsReal, AScalableFaceWithoutASizeIsRefusedWithTheOptionToGive) {
   std::string error;
   EXPECT_EQ(FONT_READ(DEJAVU_MONO.c_str(), nullptr, FORMAT_OPTIONS{}, &f, nullptr, &error), -1);
   EXPECT_EQ(error, DEJAVU_MONO.string() + ": a scalable face needs a pixel size (--size PIXELS)");
+  // The whole font takes any size a glyph can have; past that it is refused.
   FORMAT_OPTIONS big;
-  big.size_px = 60;
+  big.size_px = 257;
   EXPECT_EQ(FONT_READ(DEJAVU_MONO.c_str(), nullptr, big, &f, nullptr, &error), -1);
-  EXPECT_NE(error.find("more than the 48 a PXT font holds"), std::string::npos) << error;
+  EXPECT_NE(error.find("257 pixels is more than the 256 a glyph may have"), std::string::npos) << error;
 }
 
 }  // namespace

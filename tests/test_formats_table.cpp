@@ -42,7 +42,9 @@ TEST(FormatsTable, NamesAndWritableExtensions) {
   EXPECT_EQ(FORMAT_WRITER_FOR("a/b.BDF"), FORMAT_NAMED("bdf"));
   EXPECT_EQ(FORMAT_WRITER_FOR("b.bdf.gz"), FORMAT_NAMED("bdf"));
   EXPECT_EQ(FORMAT_WRITER_FOR("b.pxt"), FORMAT_NAMED("pxt"));
-  EXPECT_EQ(FORMAT_WRITER_FOR("b.pcf"), nullptr);  // read only
+  EXPECT_EQ(FORMAT_WRITER_FOR("b.pcf"), FORMAT_NAMED("pcf"));
+  EXPECT_EQ(FORMAT_WRITER_FOR("b.pcf.gz"), FORMAT_NAMED("pcf"));
+  EXPECT_EQ(FORMAT_WRITER_FOR("b.fon"), nullptr);  // read only
   for (const FORMAT& f : FORMAT_TABLE()) {
     EXPECT_EQ(FORMAT_NAMED(f.name), &f);
     EXPECT_TRUE(f.read || f.write) << f.name;

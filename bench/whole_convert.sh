@@ -1,0 +1,90 @@
+#!/bin/bash
+# Whole-font conversions of Terminus 16 unicode (every glyph) as whole
+# processes beside the C peers doing the same job: BDF -> PCF against bdftopcf,
+# PCF -> BDF against pcf2bdf; medians of paired runs. Then the worst inputs the
+# readers take or refuse, with their time and peak memory: a BDF of lines ended
+# by CR alone whose boxes claim more than the limit, one whose boxes just fit
+# it, and a TrueType whose glyph boxes are 2,500 by 3,500 units on an em of 16.
+# Usage: BUILD_DIR=build-bench bash bench/whole_convert.sh [runs]
+set -euo pipefail
+BUILD_DIR=${BUILD_DIR:-build-bench}
+RUNS=${1:-30}
+conv="$BUILD_DIR/font_convert"
+pcf=/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz
+for tool in "$conv" bdftopcf pcf2bdf; do
+  command -v "$tool" >/dev/null || { echo "whole_convert: $tool not found, skipped"; exit 0; }
+done
+[ -f "$pcf" ] || { echo "whole_convert: $pcf not installed, skipped"; exit 0; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+gzip -dc "$pcf" > "$tmp/ter.pcf"
+pcf2bdf -o "$tmp/ter.bdf" "$tmp/ter.pcf"
+
+now() { date +%s%N; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# pair NAME "OURS..." "THEIRS...": RUNS interleaved pairs, medians of each side and of the ratios.
+pair() {
+  local name=$1 ours=$2 theirs=$3 a b t0 t1 t2
+  : > "$tmp/a"; : > "$tmp/b"; : > "$tmp/r"
+  for ((i = 0; i < RUNS; i++)); do
+    t0=$(now); eval "$ours" >/dev/null 2>&1 || true; t1=$(now); eval "$theirs" >/dev/null 2>&1 || true; t2=$(now)
+    a=$((t1 - t0)); b=$((t2 - t1))
+    echo "$a" >> "$tmp/a"; echo "$b" >> "$tmp/b"
+    awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f\n", a / b }' >> "$tmp/r"
+  done
+  printf "  %-26s ours %7.2f ms  theirs %7.2f ms  ours/theirs %.2f (median of %d pairs)\n" "$name" \
+    "$(median < "$tmp/a" | awk '{ print $1 / 1e6 }')" "$(median < "$tmp/b" | awk '{ print $1 / 1e6 }')" \
+    "$(median < "$tmp/r")" "$RUNS"
+}
+
+echo "whole_convert: Terminus 16 unicode, $(grep -c ^STARTCHAR "$tmp/ter.bdf") glyphs, whole processes"
+"$conv" "$tmp/ter.bdf" "$tmp/ours.pcf"
+cmp -s <(pcf2bdf "$tmp/ours.pcf" | grep -v '^[A-Z_]* "' | sort) <(pcf2bdf "$tmp/ter.pcf" | grep -v '^[A-Z_]* "' | sort) ||
+  echo "  (our PCF prints back differently from the source's: compare before trusting the figures)"
+pair "BDF -> PCF vs bdftopcf" "\"$conv\" \"$tmp/ter.bdf\" \"$tmp/ours.pcf\"" "bdftopcf -o \"$tmp/theirs.pcf\" \"$tmp/ter.bdf\""
+pair "PCF -> BDF vs pcf2bdf" "\"$conv\" \"$tmp/ter.pcf\" \"$tmp/ours.bdf\"" "pcf2bdf -o \"$tmp/theirs.bdf\" \"$tmp/ter.pcf\""
+pair "start-up alone vs true" "\"$conv\"" "/bin/true"
+
+# The worst inputs: time and peak resident memory of one run each.
+python3 - "$tmp" <<'EOF'
+import sys
+d = sys.argv[1]
+def font(n, bbx):
+    g = "".join(f"STARTCHAR g{c}\rENCODING {c}\rSWIDTH 500 0\rDWIDTH 8 0\rBBX {bbx}\rBITMAP\rENDCHAR\r" for c in range(n))
+    return ("STARTFONT 2.1\rFONT -x-t-Medium-R-Normal--8-80-75-75-C-80-ISO10646-1\rSIZE 8 75 75\r"
+            "FONTBOUNDINGBOX 8 8 0 -1\rSTARTPROPERTIES 2\rFONT_ASCENT 7\rFONT_DESCENT 1\rENDPROPERTIES\r"
+            f"CHARS {n}\r" + g + "ENDFONT\r")
+open(f"{d}/claims.bdf", "w").write(font(20000, "4000 131 0 0"))  # 1.6 MB claiming 1.2 GB
+open(f"{d}/fits.bdf", "w").write(font(16100, "256 256 0 0"))     # boxes just within the limit
+EOF
+worst() {
+  local what=$1; shift
+  /usr/bin/time -f "%e %M" -o "$tmp/t" "$@" >/dev/null 2>"$tmp/err" || true
+  read -r secs kb < <(tail -n 1 "$tmp/t")
+  printf "  %-44s %6.2f s %6d MiB  %s\n" "$what" "$secs" $((kb / 1024)) "$(head -c 90 "$tmp/err")"
+}
+echo "whole_convert: worst inputs (one run each)"
+worst "CR-only BDF claiming 1.2 GB -> PCF" "$conv" "$tmp/claims.bdf" "$tmp/w.pcf"
+worst "BDF of 16,100 boxes of 256 x 256 -> PCF" "$conv" "$tmp/fits.bdf" "$tmp/w.pcf"
+worst "the same -> BDF" "$conv" "$tmp/fits.bdf" "$tmp/w.bdf"
+if /usr/bin/python3 -c 'import fontTools' 2>/dev/null; then
+  /usr/bin/python3 - "$tmp/huge.ttf" <<'EOF'
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+def box(w, h):
+    p = TTGlyphPen(None); p.moveTo((0, 0)); p.lineTo((0, h)); p.lineTo((w, h)); p.lineTo((w, 0)); p.closePath()
+    return p.glyph()
+names = [".notdef"] + [f"g{i}" for i in range(200)]
+fb = FontBuilder(16, isTTF=True)
+fb.setupGlyphOrder(names)
+fb.setupCharacterMap({65 + i: f"g{i}" for i in range(200)})
+fb.setupGlyf({n: box(2500, 3500) if n != ".notdef" else box(8, 8) for n in names})
+fb.setupHorizontalMetrics({n: (8, 0) for n in names})
+fb.setupHorizontalHeader(ascent=14, descent=-2)
+fb.setupNameTable({"familyName": "Huge", "styleName": "Regular"})
+fb.setupOS2(); fb.setupPost(); fb.save(sys.argv[1])
+EOF
+  worst "TrueType of 200 huge boxes at --size 192 -> BDF" "$conv" "$tmp/huge.ttf" "$tmp/w.bdf" 192
+fi

@@ -1,0 +1,373 @@
+// PCF, the compiled form X11 installs, out of the whole font: every table
+// bdftopcf writes (properties, accelerators, metrics, bitmaps, ink metrics when
+// they differ from the boxes, encodings, SWIDTHs, glyph names, BDF
+// accelerators), big-endian with the leftmost pixel in the top bit and rows
+// padded to 4 bytes, as bdftopcf does by default.
+#include "formats/formats.h"
+#include "formats/pcf.h"
+#include "formats/xlfd.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t PCF_OUT_FORMAT = PCF_BYTE_MSB | PCF_BIT_MSB | 2;  // rows padded to 1 << 2 bytes
+constexpr int PAD = 4;
+
+struct Metric {
+  int lsb = 0, rsb = 0, width = 0, ascent = 0, descent = 0;
+  bool operator==(const Metric&) const = default;
+  bool fits_a_byte() const {
+    for (int v : {lsb, rsb, width, ascent, descent})
+      if (v < -128 || v > 127) return false;
+    return true;
+  }
+};
+
+// The metric of a glyph's box, each value held to 16 bits (*clamped counts the glyphs held).
+Metric box_of(const GLYPH& g, int* clamped) {
+  auto held = [&](long v) {
+    const long c = std::clamp(v, -32768L, 32767L);
+    if (c != v) (*clamped)++;
+    return int(c);
+  };
+  return {held(g.x_off), held(long(g.x_off) + XLFD_BOX_WIDTH(g)), held(g.advance), held(long(g.y_off) + g.height),
+          held(-long(g.y_off))};
+}
+
+// The box of the ink, as X11 computes it; all 0 but the advance for a glyph with none.
+Metric ink_of(const GLYPH& g, const Metric& m) {
+  Metric ink{0, 0, m.width, 0, 0};
+  const size_t stored = size_t(GLYPH_ROW_BYTES(g.width));
+  const unsigned char last = g.width % 8 ? static_cast<unsigned char>(0xFF00 >> (g.width % 8)) : 0xFF;
+  // Every inked row's bytes together give the leftmost and rightmost inked columns.
+  unsigned char columns[(GLYPH_MAX_SIZE + 7) / 8] = {};
+  int top = -1, bottom = -1;
+  for (int y = 0; y < g.height; y++) {
+    const unsigned char* row = g.rows.data() + size_t(y) * stored;
+    unsigned char any = 0;
+    for (size_t k = 0; k < stored; k++) {
+      const unsigned char v = k + 1 == stored ? row[k] & last : row[k];
+      columns[k] |= v;
+      any |= v;
+    }
+    if (!any) continue;
+    if (top < 0) top = y;
+    bottom = y;
+  }
+  if (top < 0) return ink;
+  size_t first = 0, end = stored;
+  while (!columns[first]) first++;
+  while (!columns[end - 1]) end--;
+  ink.ascent = m.ascent - top;
+  ink.descent = m.descent - (g.height - 1 - bottom);
+  ink.lsb = m.lsb + int(first) * 8 + std::countl_zero(static_cast<unsigned char>(columns[first]));
+  ink.rsb = m.lsb + int(end) * 8 - std::countr_zero(static_cast<unsigned char>(columns[end - 1]));
+  return ink;
+}
+
+struct Out {
+  std::vector<unsigned char> b;
+  void u8(unsigned v) { b.push_back(static_cast<unsigned char>(v)); }
+  // n bytes added at the end, for the caller to fill.
+  unsigned char* grow(size_t n) {
+    b.resize(b.size() + n);
+    return b.data() + b.size() - n;
+  }
+  void be16(int v) {
+    u8(unsigned(v) >> 8 & 0xFF);
+    u8(unsigned(v) & 0xFF);
+  }
+  void be32(long v) {
+    const uint32_t u = uint32_t(v);
+    for (int s = 24; s >= 0; s -= 8) u8(u >> s & 0xFF);
+  }
+  void le32(uint32_t v) {
+    for (int s = 0; s < 32; s += 8) u8(v >> s & 0xFF);
+  }
+  void pad4() {
+    while (b.size() % 4) u8(0);
+  }
+};
+
+void put_metric(Out& o, const Metric& m, bool compressed) {
+  if (compressed) {
+    for (int v : {m.lsb, m.rsb, m.width, m.ascent, m.descent}) o.u8(unsigned(v + 0x80));
+  } else {
+    for (int v : {m.lsb, m.rsb, m.width, m.ascent, m.descent}) o.be16(v);
+    o.be16(0);  // attributes
+  }
+}
+
+std::vector<unsigned char> metrics_table(const std::vector<Metric>& ms, uint32_t* format) {
+  const bool compressed = std::all_of(ms.begin(), ms.end(), [](const Metric& m) { return m.fits_a_byte(); });
+  *format = PCF_OUT_FORMAT | (compressed ? PCF_COMPRESSED : 0);
+  Out o;
+  o.le32(*format);
+  if (compressed) o.be16(int(ms.size()));
+  else o.be32(long(ms.size()));
+  for (const Metric& m : ms) put_metric(o, m, compressed);
+  return o.b;
+}
+
+struct Bounds {
+  Metric min{32767, 32767, 32767, 32767, 32767}, max{-32768, -32768, -32768, -32768, -32768};
+  bool any = false;
+  void add(const Metric& m) {
+    any = true;
+    min = {std::min(min.lsb, m.lsb), std::min(min.rsb, m.rsb), std::min(min.width, m.width),
+           std::min(min.ascent, m.ascent), std::min(min.descent, m.descent)};
+    max = {std::max(max.lsb, m.lsb), std::max(max.rsb, m.rsb), std::max(max.width, m.width),
+           std::max(max.ascent, m.ascent), std::max(max.descent, m.descent)};
+  }
+};
+
+// The accelerators: X11's flags and bounds of every glyph (and of their ink).
+std::vector<unsigned char> accelerators(const FONT& font, const std::vector<Metric>& ms,
+                                        const std::vector<Metric>* inks, uint32_t* format) {
+  Bounds b, ink;
+  int max_overlap = -32768, negative = 0;
+  for (size_t i = 0; i < ms.size(); i++) {
+    const Metric& m = ms[i];
+    if (m == Metric{}) continue;  // a glyph X11 counts as absent
+    b.add(m);
+    if (inks) ink.add((*inks)[i]);
+    max_overlap = std::max(max_overlap, m.rsb - m.width);
+    negative += m.width < 0 ? 1 : -1;
+  }
+  if (!b.any) {
+    b.min = b.max = ink.min = ink.max = Metric{};
+    max_overlap = 0;
+  }
+  const int ascent = font.ascent, descent = font.descent;
+  const Metric &lo = b.min, &hi = b.max;
+  const bool constant_metrics = lo == hi;
+  const bool terminal = constant_metrics && hi.lsb == 0 && hi.rsb == hi.width && hi.ascent == ascent &&
+                        hi.descent == descent;
+  const bool ink_inside = lo.lsb >= 0 && max_overlap <= 0 && lo.ascent >= -descent && hi.ascent <= ascent &&
+                          -lo.descent <= ascent && hi.descent <= descent;
+  *format = PCF_OUT_FORMAT | (inks ? PCF_ACCEL_W_INKBOUNDS : 0);
+  Out o;
+  o.le32(*format);
+  o.u8(max_overlap <= lo.lsb);  // no overlap
+  o.u8(constant_metrics);
+  o.u8(terminal);
+  o.u8(lo.width == hi.width);  // constant width
+  o.u8(ink_inside);
+  o.u8(inks != nullptr);  // ink metrics
+  o.u8(negative > 0);     // draws right to left
+  o.u8(0);
+  o.be32(ascent);
+  o.be32(descent);
+  o.be32(max_overlap);
+  put_metric(o, lo, false);
+  put_metric(o, hi, false);
+  if (inks) {
+    put_metric(o, ink.min, false);
+    put_metric(o, ink.max, false);
+  }
+  return o.b;
+}
+
+// A pool of NUL-ended strings and their offsets.
+struct Pool {
+  std::vector<unsigned char> bytes;
+  long add(const std::string& s) {
+    const long at = long(bytes.size());
+    bytes.insert(bytes.end(), s.begin(), s.end());
+    bytes.push_back(0);
+    return at;
+  }
+};
+
+std::vector<unsigned char> properties_table(const std::vector<XLFD_PROPERTY>& props) {
+  Pool pool;
+  Out o;
+  o.le32(PCF_OUT_FORMAT);
+  o.be32(long(props.size()));
+  for (const XLFD_PROPERTY& p : props) {
+    o.be32(pool.add(p.key));
+    o.u8(!p.integer);
+    o.be32(p.integer ? std::strtol(p.value.c_str(), nullptr, 10) : pool.add(p.value));
+  }
+  o.pad4();
+  o.be32(long(pool.bytes.size()));
+  o.b.insert(o.b.end(), pool.bytes.begin(), pool.bytes.end());
+  return o.b;
+}
+
+int row_bytes(int width, int pad) { return (width + 8 * pad - 1) / (8 * pad) * pad; }
+
+// Each glyph's rows as wide as its metric (ms), padded to PAD bytes.
+std::vector<unsigned char> bitmaps_table(const std::vector<const GLYPH*>& glyphs, const std::vector<Metric>& ms) {
+  Out o;
+  o.le32(PCF_OUT_FORMAT);
+  o.be32(long(glyphs.size()));
+  long offset = 0;
+  long sizes[4] = {};
+  for (size_t i = 0; i < glyphs.size(); i++) {
+    const int w = ms[i].rsb - ms[i].lsb;
+    o.be32(offset);
+    offset += long(glyphs[i]->height) * row_bytes(w, PAD);
+    for (int p = 0; p < 4; p++) sizes[p] += long(glyphs[i]->height) * row_bytes(w, 1 << p);
+  }
+  for (long s : sizes) o.be32(s);
+  unsigned char* at = o.grow(size_t(offset));  // zeroed: the padding stays clear
+  for (size_t i = 0; i < glyphs.size(); i++) {
+    const GLYPH* g = glyphs[i];
+    const int kept = std::min(ms[i].rsb - ms[i].lsb, g->width);
+    const size_t stored = size_t(GLYPH_ROW_BYTES(g->width)), padded = size_t(row_bytes(ms[i].rsb - ms[i].lsb, PAD));
+    const size_t last_byte = size_t(GLYPH_ROW_BYTES(kept));
+    const unsigned char last = kept % 8 ? static_cast<unsigned char>(0xFF00 >> (kept % 8)) : 0xFF;
+    for (int y = 0; y < g->height; y++, at += padded) {
+      if (last_byte == 0) continue;
+      std::memcpy(at, g->rows.data() + size_t(y) * stored, last_byte);
+      at[last_byte - 1] &= last;
+    }
+  }
+  return o.b;
+}
+
+}  // namespace
+
+int PCF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
+              std::vector<FORMAT_FILE>* files, std::string* error) {
+  std::vector<std::string> notes;
+  const std::string family = !options.name.empty() ? options.name : !font.family.empty() ? font.family : "PXT";
+  const XLFD x = XLFD_OF(font, family);
+
+  // PCF codes are two bytes: a glyph only codes above U+FFFF reach is left out.
+  std::vector<int> reached(font.glyphs.size(), 0);  // 1 a code up to U+FFFF, 2 only beyond
+  size_t beyond = 0;
+  int first_row = 0xFF, last_row = 0, first_col = 0xFF, last_col = 0;
+  for (const FONT_CODE& c : font.codes) {
+    if (c.glyph >= font.glyphs.size()) continue;
+    if (c.code > 0xFFFF) {
+      beyond++;
+      if (reached[c.glyph] == 0) reached[c.glyph] = 2;
+      continue;
+    }
+    reached[c.glyph] = 1;
+    first_row = std::min(first_row, int(c.code >> 8));
+    last_row = std::max(last_row, int(c.code >> 8));
+    first_col = std::min(first_col, int(c.code & 0xFF));
+    last_col = std::max(last_col, int(c.code & 0xFF));
+  }
+  if (first_row > last_row) {
+    *error = "the font has no glyph at a code up to U+FFFF, which is all a PCF holds";
+    return -1;
+  }
+  if (beyond) notes.push_back("pcf: " + std::to_string(beyond) + " codes above U+FFFF left out (PCF codes are two bytes)");
+
+  std::vector<const GLYPH*> glyphs;
+  std::vector<uint32_t> index(font.glyphs.size(), UINT32_MAX);
+  for (size_t i = 0; i < font.glyphs.size(); i++) {
+    if (reached[i] == 2) continue;
+    index[i] = uint32_t(glyphs.size());
+    glyphs.push_back(&font.glyphs[i]);
+  }
+  int clamped = 0;
+  std::vector<Metric> ms, inks;
+  for (const GLYPH* g : glyphs) {
+    ms.push_back(box_of(*g, &clamped));
+    inks.push_back(ink_of(*g, ms.back()));
+  }
+  // bdftopcf adds the ink metrics to a font whose boxes are all alike (a cell font), and only there.
+  const bool with_ink = std::all_of(ms.begin(), ms.end(), [&](const Metric& m) { return m == ms.front(); });
+  if (clamped) notes.push_back("pcf: " + std::to_string(clamped) + " metrics held to the 16 bits a PCF metric has");
+
+  // The first code of each glyph names it, as a BDF entry would.
+  std::vector<uint32_t> first_code(glyphs.size(), 0);
+  std::vector<bool> named(glyphs.size(), false);
+  const int cols = last_col - first_col + 1, rows = last_row - first_row + 1;
+  std::vector<uint16_t> cells(size_t(cols) * size_t(rows), PCF_NO_GLYPH);
+  for (const FONT_CODE& c : font.codes) {
+    if (c.glyph >= font.glyphs.size() || c.code > 0xFFFF || index[c.glyph] == UINT32_MAX) continue;
+    const uint32_t gi = index[c.glyph];
+    if (gi >= PCF_NO_GLYPH) continue;  // an index the table cannot name
+    cells[size_t(int(c.code >> 8) - first_row) * size_t(cols) + size_t(int(c.code & 0xFF) - first_col)] = uint16_t(gi);
+    if (!named[gi]) {
+      named[gi] = true;
+      first_code[gi] = c.code;
+    }
+  }
+  if (glyphs.size() > PCF_NO_GLYPH)
+    notes.push_back("pcf: glyphs past the 65,535th cannot be reached by a code in a PCF");
+
+  struct Table {
+    uint32_t type, format;
+    std::vector<unsigned char> bytes;
+  };
+  std::vector<Table> tables;
+  const std::vector<XLFD_PROPERTY> props = XLFD_PROPERTIES(font, x, false, "pcf", &notes);
+  tables.push_back({PCF_PROPERTIES, PCF_OUT_FORMAT, properties_table(props)});
+  uint32_t format = 0;
+  std::vector<unsigned char> accel = accelerators(font, ms, with_ink ? &inks : nullptr, &format);
+  tables.push_back({PCF_ACCELERATORS, format, accel});
+  std::vector<unsigned char> metrics = metrics_table(ms, &format);
+  tables.push_back({PCF_METRICS, format, std::move(metrics)});
+  tables.push_back({PCF_BITMAPS, PCF_OUT_FORMAT, bitmaps_table(glyphs, ms)});
+  if (with_ink) {
+    std::vector<unsigned char> ink = metrics_table(inks, &format);
+    tables.push_back({PCF_INK_METRICS, format, std::move(ink)});
+  }
+  {
+    const long d = XLFD_DEFAULT_CHAR(font);
+    Out o;
+    o.le32(PCF_OUT_FORMAT);
+    o.be16(first_col);
+    o.be16(last_col);
+    o.be16(first_row);
+    o.be16(last_row);
+    o.be16(d >= 0 && d <= 0xFFFF ? int(d) : PCF_NO_GLYPH);
+    unsigned char* at = o.grow(2 * cells.size());
+    for (uint16_t c : cells) {
+      *at++ = static_cast<unsigned char>(c >> 8);
+      *at++ = static_cast<unsigned char>(c);
+    }
+    tables.push_back({PCF_BDF_ENCODINGS, PCF_OUT_FORMAT, std::move(o.b)});
+  }
+  {
+    Out o;
+    o.le32(PCF_OUT_FORMAT);
+    o.be32(long(glyphs.size()));
+    for (const GLYPH* g : glyphs) o.be32(XLFD_SWIDTH(*g, x));
+    tables.push_back({PCF_SWIDTHS, PCF_OUT_FORMAT, std::move(o.b)});
+  }
+  {
+    int cut = 0;
+    Pool pool;
+    Out o;
+    o.le32(PCF_OUT_FORMAT);
+    o.be32(long(glyphs.size()));
+    for (size_t i = 0; i < glyphs.size(); i++)
+      o.be32(pool.add(XLFD_GLYPH_NAME(*glyphs[i], first_code[i], named[i], font.unicode, &cut)));
+    o.be32(long(pool.bytes.size()));
+    o.b.insert(o.b.end(), pool.bytes.begin(), pool.bytes.end());
+    tables.push_back({PCF_GLYPH_NAMES, PCF_OUT_FORMAT, std::move(o.b)});
+    if (cut) notes.push_back("pcf: " + std::to_string(cut) + " glyph names cut to the 99 bytes X11's tools read");
+  }
+  tables.push_back({PCF_BDF_ACCELERATORS, tables[1].format, std::move(accel)});
+
+  Out file;
+  file.u8(1);
+  file.u8('f');
+  file.u8('c');
+  file.u8('p');
+  file.le32(uint32_t(tables.size()));
+  uint32_t offset = uint32_t(8 + 16 * tables.size());
+  for (Table& t : tables) {
+    while (t.bytes.size() % 4) t.bytes.push_back(0);
+    file.le32(t.type);
+    file.le32(t.format);
+    file.le32(uint32_t(t.bytes.size()));
+    file.le32(offset);
+    offset += uint32_t(t.bytes.size());
+  }
+  for (const Table& t : tables) file.b.insert(file.b.end(), t.bytes.begin(), t.bytes.end());
+  files->push_back({path, std::move(file.b), std::move(notes)});
+  return 0;
+}

@@ -1,0 +1,316 @@
+// Whole fonts through BDF: real X11 fonts (Terminus unicode, proportional
+// Adobe fonts with negative bearings) go to BDF and back to PCF with every
+// glyph, code, box, name and property; bdftopcf, fonttosfnt and FontForge take
+// our BDF; and the faults of the whole-font readers stay mended.
+#include "tests/formats_bdf_whole_support.h"
+
+#include <chrono>
+#include <cstring>
+
+using namespace formats_test;
+
+namespace {
+
+const fs::path MISC = "/usr/share/fonts/X11/misc", DPI75 = "/usr/share/fonts/X11/75dpi";
+
+struct RealFont {
+  fs::path path;
+  int glyphs_at_least;  // a whole font, not the 96 of a PXT view
+};
+const RealFont REAL[] = {
+    {MISC / "ter-u16n_unicode.pcf.gz", 1300},
+    {DPI75 / "courB10.pcf.gz", 700},
+    {DPI75 / "timBI24.pcf.gz", 700},
+    {DPI75 / "helvR12.pcf.gz", 700},  // PIXEL_SIZE 12 on a line of 15
+};
+
+// What bdftopcf adds to a font of its own when the BDF lacks it.
+const std::vector<std::string> BDFTOPCF_ADDS = {"WEIGHT", "RESOLUTION", "QUAD_WIDTH", "X_HEIGHT", "CAP_HEIGHT"};
+
+TEST(FormatsBdfWhole, RealPcfToBdfToPcfKeepsEveryGlyphAndProperty) {
+  for (const RealFont& r : REAL) {
+    if (!fs::exists(r.path)) GTEST_SKIP() << r.path << " is not installed (xfonts-terminus, xfonts-75dpi)";
+    SCOPED_TRACE(r.path.filename().string());
+    TempDir dir;
+    const FONT src = read_whole(r.path);
+    ASSERT_GE(long(src.glyphs.size()), r.glyphs_at_least);
+    EXPECT_TRUE(src.notes.empty()) << src.notes.front();
+    write_whole(dir / "f.bdf", src);
+    expect_same_font(src, read_whole(dir / "f.bdf"), "BDF");
+    write_whole(dir / "f.pcf.gz", read_whole(dir / "f.bdf"));
+    expect_same_font(src, read_whole(dir / "f.pcf.gz"), "BDF -> PCF");
+    // Independent readers: pcf2bdf prints our PCF back, bdftopcf compiles our BDF.
+    RunResult run = run_program("/bin/sh", {"-c", "gzip -dc f.pcf.gz > f.pcf && pcf2bdf -o back.bdf f.pcf"}, dir.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // pcf2bdf leaves out RESOLUTION, an obsolete property, of every PCF (bdftopcf's too).
+    FONT without_resolution = src;
+    std::erase_if(without_resolution.properties, [](const auto& p) { return p.first == "RESOLUTION"; });
+    expect_same_font(without_resolution, read_whole(dir / "back.bdf"), "pcf2bdf of our PCF");
+    run = run_program("/usr/bin/bdftopcf", {"-o", "theirs.pcf", "f.bdf"}, dir.path);
+    ASSERT_EQ(run.status, 0) << run.err;
+    expect_same_font(src, read_whole(dir / "theirs.pcf"), "bdftopcf of our BDF", BDFTOPCF_ADDS);
+    run = run_program("/usr/bin/fonttosfnt", {"-o", "f.otb", "f.bdf"}, dir.path);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+TEST(FormatsBdfWhole, TheSourcesFactsComeThroughUnchanged) {
+  const fs::path helv = DPI75 / "helvR12.pcf.gz", tim = DPI75 / "timBI24.pcf.gz";
+  if (!fs::exists(helv) || !fs::exists(tim)) GTEST_SKIP() << "xfonts-75dpi is not installed";
+  TempDir dir;
+  const FONT h = read_whole(helv);
+  EXPECT_EQ(h.pixel_size, 12);  // not the line of ascent + descent
+  EXPECT_NE(h.ascent + h.descent, 12);
+  write_whole(dir / "h.bdf", h);
+  const std::vector<uint8_t> bytes = read_file(dir / "h.bdf");
+  const std::string text(bytes.begin(), bytes.end());
+  for (const char* want : {"FONT -Adobe-Helvetica-Medium-R-Normal--12-120-75-75-P-67-ISO10646-1\n", "PIXEL_SIZE 12\n",
+                           "FOUNDRY \"Adobe\"\n", "SPACING \"P\"\n", "AVERAGE_WIDTH 67\n"})
+    EXPECT_NE(text.find(want), std::string::npos) << want;
+  const FONT t = read_whole(tim);
+  EXPECT_EQ(t.weight, "Bold");
+  EXPECT_EQ(t.slant, "I");
+  EXPECT_TRUE(t.unicode);
+  // timBI24 reaches left of its origin: its glyphs keep their negative bearings.
+  EXPECT_TRUE(std::any_of(t.glyphs.begin(), t.glyphs.end(), [](const GLYPH& g) { return g.x_off < 0; }));
+  write_whole(dir / "t.bdf", t);
+  FtFace ft(dir / "t.bdf");
+  ASSERT_NE(ft.face, nullptr);
+  BDF_PropertyRec p{};
+  ASSERT_EQ(FT_Get_BDF_Property(ft.face, "WEIGHT_NAME", &p), 0);
+  EXPECT_STREQ(p.u.atom, "Bold");
+  ASSERT_EQ(FT_Get_BDF_Property(ft.face, "SLANT", &p), 0);
+  EXPECT_STREQ(p.u.atom, "I");
+}
+
+TEST(FormatsBdfWhole, AHandMadeBdfGivesItsFontLineAndEverythingElse) {
+  // Lines ended by CR, the facts in the FONT line only, a KOI8 charset, a glyph
+  // with no code and one beyond the BMP.
+  const FONT f = read_whole(source_path("fuzz/corpus/formats_bdf_whole/cr_koi8.bdf"));
+  EXPECT_EQ(f.foundry, "Misc");
+  EXPECT_EQ(f.family, "Seed");
+  EXPECT_EQ(f.weight, "Bold");
+  EXPECT_EQ(f.slant, "I");
+  EXPECT_EQ(f.pixel_size, 8);
+  EXPECT_EQ(f.res_x, 75);
+  EXPECT_EQ(f.registry, "KOI8");
+  EXPECT_EQ(f.encoding, "R");
+  EXPECT_FALSE(f.unicode);
+  EXPECT_EQ(f.default_char, 193);
+  EXPECT_EQ(f.ascent, 7);
+  EXPECT_EQ(f.descent, 2);
+  ASSERT_EQ(f.comments.size(), 1u);
+  EXPECT_EQ(f.comments[0], "made by hand");
+  ASSERT_NE(FONT_PROPERTY(f, "MY_NOTE"), nullptr);
+  EXPECT_EQ(*FONT_PROPERTY(f, "MY_NOTE"), "say \"\"hi\"\"");  // as FreeType hands it, doubled
+  EXPECT_EQ(*FONT_PROPERTY(f, "AVERAGE_WIDTH"), "50");
+  ASSERT_EQ(f.notes.size(), 1u);
+  EXPECT_EQ(f.notes[0], "1 glyphs with no code (ENCODING -1) left out");
+  const GLYPH* a = FONT_GLYPH(f, 193);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->name, "a");
+  EXPECT_EQ(a->swidth, 625);
+  EXPECT_EQ(a->x_off, -1);
+  EXPECT_EQ(a->y_off, -2);
+  ASSERT_NE(FONT_GLYPH(f, 65536), nullptr);
+  EXPECT_EQ(FONT_GLYPH(f, 65536)->name, "long name with spaces");
+  TempDir dir;
+  write_whole(dir / "seed.bdf", f);
+  FONT back = read_whole(dir / "seed.bdf");
+  EXPECT_EQ(FONT_GLYPH(back, 65536)->name, "long_name_with_spaces");  // one word, as X11's tools read it
+  FONT want = f;
+  want.glyphs[want.codes.back().glyph].name = "long_name_with_spaces";
+  want.setwidth = "Normal";
+  want.notes.clear();
+  expect_same_font(want, back, "seed.bdf");
+}
+
+// FontForge is heavy: one run opens a BDF and a PCF of ours.
+TEST(FormatsBdfWhole, FontForgeOpensOurBdfAndPcf) {
+  const fs::path cour = DPI75 / "courB10.pcf.gz";
+  if (!fs::exists("/usr/bin/fontforge")) GTEST_SKIP() << "fontforge-nox is not installed";
+  if (!fs::exists(cour)) GTEST_SKIP() << cour << " is not installed";
+  TempDir dir;
+  const FONT f = read_whole(cour);
+  write_whole(dir / "c.bdf", f);
+  write_whole(dir / "c.pcf", f);
+  const RunResult r = run_program(
+      "/usr/bin/fontforge",
+      {"-quiet", "-lang=ff", "-c", "Open($1); Print($familyname); Close(); Open($2); Print($familyname)", "c.bdf",
+       "c.pcf"},
+      dir.path, {}, 120);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Courier\nCourier\n") << r.err;
+}
+
+std::string bdf_head(int glyphs, const std::string& extra_properties = "", const char* eol = "\n") {
+  std::string s = std::string("STARTFONT 2.1") + eol + "FONT -x-t-Medium-R-Normal--8-80-75-75-C-80-ISO10646-1" + eol +
+                  "SIZE 8 75 75" + eol + "FONTBOUNDINGBOX 8 8 0 -1" + eol + "STARTPROPERTIES 2" + eol +
+                  "FONT_ASCENT 7" + eol + "FONT_DESCENT 1" + eol + extra_properties + "ENDPROPERTIES" + eol +
+                  "CHARS " + std::to_string(glyphs) + eol;
+  return s;
+}
+std::string bdf_glyph(long code, const char* eol = "\n", const char* bbx = "BBX 2 2 0 0", const char* rows = "C0\n40\n") {
+  std::string rows_eol = rows;
+  for (size_t at = 0; (at = rows_eol.find('\n', at)) != std::string::npos; at += std::strlen(eol))
+    rows_eol.replace(at, 1, eol);
+  return std::string("STARTCHAR g") + std::to_string(code) + eol + "ENCODING " + std::to_string(code) + eol +
+         "SWIDTH 500 0" + eol + "DWIDTH 3 0" + eol + bbx + eol + "BITMAP" + eol + rows_eol + "ENDCHAR" + eol;
+}
+
+TEST(FormatsBdfWhole, ExactlyAPlanesWorthOfGlyphsAndCodesBeyondTheBmpRead) {
+  TempDir dir;
+  // 65,536 glyphs: FreeType counts one of its own beside them. Two share a
+  // code, which FreeType's 16-bit charmap must not turn into a lost glyph.
+  std::string text = bdf_head(65536);
+  text.reserve(65536 * 90);
+  for (long c = 0; c < 65536; c++) text += bdf_glyph(c == 100 ? 99 : c < 65530 ? c : 0x1F600 + c);
+  text += "ENDFONT\n";
+  write_text(dir / "plane.bdf", text);
+  const FONT f = read_whole(dir / "plane.bdf");
+  EXPECT_EQ(f.glyphs.size(), 65536u);
+  EXPECT_EQ(f.codes.size(), 65535u);
+  ASSERT_NE(FONT_GLYPH(f, 0x1F600 + 65535), nullptr);
+  EXPECT_EQ(FONT_GLYPH(f, 0x1F600 + 65535)->name, "g" + std::to_string(0x1F600 + 65535));
+  // A PCF holds the codes up to U+FFFF and says what it left.
+  std::vector<std::string> notes;
+  write_whole(dir / "plane.pcf", f, &notes);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0], "pcf: 6 codes above U+FFFF left out (PCF codes are two bytes)");
+  EXPECT_EQ(read_whole(dir / "plane.pcf").codes.size(), 65529u);
+}
+
+TEST(FormatsBdfWhole, EveryLineEndingIsCountedBeforeFreeTypeAllocates) {
+  TempDir dir;
+  // 3,000 boxes of 4000 by 131 pixels and no rows: 187 MiB claimed by a small file.
+  for (const char* eol : {"\n", "\r", "\r\n"}) {
+    std::string text = bdf_head(3000, "", eol);
+    for (int i = 0; i < 3000; i++) text += bdf_glyph(200 + i, eol, "BBX 4000 131 0 0", "");
+    text += std::string("ENDFONT") + eol;
+    write_text(dir / "boxes.bdf", text);
+    FONT f;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(FONT_READ((dir / "boxes.bdf").c_str(), nullptr, FORMAT_OPTIONS{}, &f, nullptr, &error), -1);
+    EXPECT_NE(error.find("its glyphs' boxes claim 187 MiB of bitmaps, more than 128"), std::string::npos) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  // The same glyphs with CR alone and a small box read, every glyph.
+  std::string text = bdf_head(3, "", "\r");
+  for (int i = 0; i < 3; i++) text += bdf_glyph(65 + i, "\r");
+  write_text(dir / "cr.bdf", text + "ENDFONT\r");
+  EXPECT_EQ(read_whole(dir / "cr.bdf").glyphs.size(), 3u);
+}
+
+TEST(FormatsBdfWhole, FontsTheLayerRefuses) {
+  TempDir dir;
+  write_text(dir / "none.bdf", bdf_head(0) + "ENDFONT\n");
+  write_text(dir / "giant.bdf", "STARTFONT 2.1\nFONT x\nSIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 -1\nSTARTPROPERTIES 2\n"
+                                "FONT_ASCENT 2147483647\nFONT_DESCENT 2147483647\nENDPROPERTIES\nCHARS 1\n" +
+                                    bdf_glyph(65) + "ENDFONT\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"none.bdf", "it holds no glyph"},
+      {"giant.bdf", "its line is 4294967294 rows high (ascent 2147483647, descent 2147483647), more than the 1024 a font may have"},
+  };
+  for (const auto& [file, reason] : cases) {
+    FONT f;
+    std::string error;
+    EXPECT_EQ(FONT_READ((dir / file).c_str(), nullptr, FORMAT_OPTIONS{}, &f, nullptr, &error), -1) << file;
+    EXPECT_EQ(error, (dir / file).string() + ": " + reason);
+  }
+  // A line taller than a PXT cell and an advance wider than one are a whole font's to keep.
+  write_text(dir / "tall.bdf", bdf_head(1).replace(bdf_head(1).find("FONT_ASCENT 7"), 13, "FONT_ASCENT 70") +
+                                   bdf_glyph(65, "\n", "BBX 2 2 0 0") + "ENDFONT\n");
+  EXPECT_EQ(read_whole(dir / "tall.bdf").ascent, 70);
+}
+
+TEST(FormatsBdfWhole, PropertyValuesAndNamesReadBackAsWritten) {
+  TempDir dir;
+  FONT f = read_whole(source_path("fuzz/corpus/formats_freetype/4x6.bdf"));
+  f.family = "A \"q\"";
+  f.properties.emplace_back("MY_NOTE", "say \"\"hi\"\"");
+  f.properties.emplace_back("MY_COUNT", "42");
+  // Two passes: nothing is doubled on the way.
+  write_whole(dir / "a.bdf", f);
+  write_whole(dir / "b.bdf", read_whole(dir / "a.bdf"));
+  const FONT back = read_whole(dir / "b.bdf");
+  EXPECT_EQ(back.family, "A \"q\"");
+  EXPECT_EQ(*FONT_PROPERTY(back, "MY_NOTE"), "say \"\"hi\"\"");
+  EXPECT_EQ(*FONT_PROPERTY(back, "MY_COUNT"), "42");
+  FtFace ft(dir / "b.bdf");
+  ASSERT_NE(ft.face, nullptr);
+  EXPECT_STREQ(ft.face->family_name, "A \"q\"");
+  // A name of 65,536 bytes is cut to what X11's reader takes, and said so; the file reads.
+  FORMAT_OPTIONS o;
+  o.name = std::string(65536, 'N');
+  std::vector<std::string> notes;
+  write_whole(dir / "long.bdf", f, &notes, o);
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes[0], "bdf: FAMILY_NAME cut from 65536 to 900 bytes, the most a property line carries to X11's tools");
+  EXPECT_EQ(read_whole(dir / "long.bdf").family, std::string(900, 'N'));
+  const RunResult r = run_program("/usr/bin/bdftopcf", {"-o", "long.pcf", "long.bdf"}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  write_whole(dir / "long.pcf", f, nullptr, o);
+  EXPECT_EQ(read_whole(dir / "long.pcf").family, std::string(900, 'N'));
+}
+
+// A TrueType whose glyph box is 2,500 by 3,500 units on an em of 16, beside a plain one.
+const char* HUGE_BOX_TTF = R"(
+import sys
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+def box(w, h):
+    p = TTGlyphPen(None); p.moveTo((0, 0)); p.lineTo((0, h)); p.lineTo((w, h)); p.lineTo((w, 0)); p.closePath()
+    return p.glyph()
+fb = FontBuilder(16, isTTF=True)
+fb.setupGlyphOrder([".notdef", "A", "B"])
+fb.setupCharacterMap({65: "A", 66: "B"})
+fb.setupGlyf({".notdef": box(8, 8), "A": box(8, 12), "B": box(2500, 3500)})
+fb.setupHorizontalMetrics({".notdef": (8, 0), "A": (8, 0), "B": (8, 0)})
+fb.setupHorizontalHeader(ascent=14, descent=-2)
+fb.setupNameTable({"familyName": "Huge", "styleName": "Regular"})
+fb.setupOS2(); fb.setupPost(); fb.save(sys.argv[1])
+)";
+
+TEST(FormatsBdfWhole, AnOutlineBeyondTheLargestGlyphIsLeftOutBeforeItIsRendered) {
+  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
+  TempDir dir;
+  const RunResult made = run_program("/usr/bin/python3", {"-c", HUGE_BOX_TTF, "huge.ttf"}, dir.path);
+  if (made.status != 0 && made.err.find("No module named") != std::string::npos)
+    GTEST_SKIP() << "python3-fonttools is not installed";
+  ASSERT_EQ(made.status, 0) << made.err;
+  FORMAT_OPTIONS o;
+  o.size_px = 192;
+  const auto start = std::chrono::steady_clock::now();
+  const FONT f = read_whole(dir / "huge.ttf", o);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_NE(FONT_GLYPH(f, 'A'), nullptr);
+  EXPECT_EQ(FONT_GLYPH(f, 'A')->height, 144);
+  EXPECT_EQ(FONT_GLYPH(f, 'B'), nullptr);
+  ASSERT_EQ(f.notes.size(), 1u);
+  EXPECT_EQ(f.notes[0], "character 66 'B': its outline spans 30000 by 42000 pixels, more than the 256 a glyph may have; "
+                        "left out");
+}
+
+TEST(FormatsBdfWhole, TrueTypeAtASizeGivesEveryGlyphItsCmapReaches) {
+  const fs::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  if (!fs::exists(dejavu)) GTEST_SKIP() << dejavu << " is not installed";
+  FORMAT_OPTIONS o;
+  o.size_px = 16;
+  const FONT f = read_whole(dejavu, o);
+  FtFace ft(dejavu, 16);
+  ASSERT_NE(ft.face, nullptr);
+  size_t codes = 0;
+  FT_UInt gi = 0;
+  for (FT_ULong c = FT_Get_First_Char(ft.face, &gi); gi; c = FT_Get_Next_Char(ft.face, c, &gi)) codes++;
+  EXPECT_EQ(f.codes.size(), codes);
+  EXPECT_GT(codes, 2000u);
+  EXPECT_EQ(f.family, "DejaVu Sans Mono");
+  EXPECT_EQ(f.spacing, "M");
+  EXPECT_EQ(f.pixel_size, 16);
+  ASSERT_NE(FONT_GLYPH(f, 0x2500), nullptr);
+  EXPECT_EQ(FONT_GLYPH(f, 0x2500)->advance, 10);
+  EXPECT_FALSE(FONT_GLYPH(f, 'A')->name.empty());
+}
+
+}  // namespace
