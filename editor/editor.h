@@ -161,6 +161,8 @@ int  WHOLE_OPEN(const char* path, int size_px, const FORMAT** format, std::strin
 // Loads page 0 of the font WHOLE_OPEN read into the working buffer as an
 // imported font is loaded (FONT_LOAD_IMPORTED), its notes on standard error first.
 int  WHOLE_LOAD(char* filename, unsigned char* buffer);
+// Says on standard error how many glyphs a PXT output leaves out (those outside 32..127).
+void WHOLE_NOTE_PXT_OUTPUT(const char* filename);
 bool WHOLE_ACTIVE();                  // the input was another format, read whole
 // The row that writes the font read back in the variant it was (a PSF1 as PSF1).
 const FORMAT* WHOLE_VARIANT(const FORMAT* source);

@@ -371,6 +371,7 @@ int MAIN(int argc, char** argv) {
   if (out.beside) std::fprintf(stderr, "%s: %s fonts cannot be written back; the edited font goes to %s\n", names[0],
                                source->name, name);
   warn_unwritable(name);
+  if (whole > 0 && !out.format) WHOLE_NOTE_PXT_OUTPUT(names[0]);
 
   INIT_SYSTEM();
   unsigned char* buffer = static_cast<unsigned char*>(std::calloc(PXT_BUFFER_SIZE, 1));

@@ -47,7 +47,17 @@ FONT page_font(int page) {
 std::vector<unsigned char> page_view(int page) {
   std::vector<unsigned char> buffer(PXT_BUFFER_SIZE);
   CELL_FONT cells;
-  FONT_TO_CELLS(page_font(page), whole_format.c_str(), &cells);
+  const FONT codes = page_font(page);
+  FONT_TO_CELLS(codes, whole_format.c_str(), &cells);
+  // A code with no glyph gets the box of the default character (or the widest
+  // advance) on the whole line, so what is painted there is kept; page 0 stays
+  // as the system's import shows it.
+  if (page != 0) {
+    const GLYPH* fallback = whole.default_char >= 0 ? FONT_GLYPH(whole, uint32_t(whole.default_char)) : nullptr;
+    const int width = std::clamp(fallback ? fallback->advance : FONT_MAX_ADVANCE(whole), 0, FONT_MAX_WIDTH);
+    for (int c = FONT_FIRST; c <= FONT_LAST; c++)
+      if (!FONT_GLYPH(codes, uint32_t(c))) FONT_SET_SIZE(cells, c, width, cells.max_y);
+  }
   const std::vector<unsigned char> bytes = FONT_TO_PXT(cells, nullptr);
   if (!bytes.empty()) PXT_DECODE(bytes.data(), bytes.size(), buffer.data());
   return buffer;
@@ -147,16 +157,17 @@ int WHOLE_OPEN(const char* path, int size_px, const FORMAT** format, std::string
   have_whole = false;
   std::vector<unsigned char> bytes;
   std::string reason;
-  // What cannot be read here is the PXT loader's to report, as it always was.
-  if (FONT_FILE_BYTES(path, &bytes, &reason) != 0) return 0;
-  const FORMAT* f = FORMAT_DETECT(bytes, path);
+  // What cannot be read here is the import's to judge (a broken gzip is named)
+  // or the PXT loader's (a file that does not open), as it always was.
+  const bool readable = FONT_FILE_BYTES(path, &bytes, &reason) == 0;
+  const FORMAT* f = readable ? FORMAT_DETECT(bytes, path) : nullptr;
   int import = 1;
   std::string import_error;
   if (f && f->scalable) {
     // Only a face with outlines needs a size: a bitmap-only sfnt reads at its strike.
     FONT probe;
     if (size_px <= 0 && f->read(bytes, FORMAT_OPTIONS{}, &probe, &reason) != 0) {
-      *error = std::string(path) + ": a scalable font; give the pixel size to edit it at with --size PIXELS";
+      *error = std::string(path) + ": " + reason;  // the reader names --size
       return -1;
     }
   } else {
@@ -188,6 +199,15 @@ int WHOLE_OPEN(const char* path, int size_px, const FORMAT** format, std::string
   have_whole = true;
   if (format) *format = f;
   return 1;
+}
+
+void WHOLE_NOTE_PXT_OUTPUT(const char* filename) {
+  if (!have_whole) return;
+  // PXT holds codes 32..127: the view's own count of what it leaves out.
+  CELL_FONT cells;
+  FONT_TO_CELLS(whole, whole_format.c_str(), &cells);
+  for (const std::string& note : cells.notes)
+    if (note.ends_with("outside 32..127 left out")) std::fprintf(stderr, "%s: %s\n", filename, note.c_str());
 }
 
 int WHOLE_LOAD(char* filename, unsigned char* buffer) {

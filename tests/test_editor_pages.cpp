@@ -152,12 +152,13 @@ TEST(EditorPages, InkTheGridCannotShowIsKeptWhenTheGlyphIsEdited) {
   TempDir d;
   write_text(d / "small.bdf", small_bdf());
   const FONT before = read_font(d / "small.bdf");
-  // À has a pixel left of its origin, column -1: painting beside it keeps it.
-  const RunResult r = run_editor(d.path, "tick 3\nkey À\ntick 3\n" + paint(5, 40) + "key esc\n", {"small.bdf"});
+  // À has ink left of its origin, column -1: painting in its box keeps it
+  // (its box: 6 rows on the line bottom, the row above the baseline the 43rd).
+  const RunResult r = run_editor(d.path, "tick 3\nkey À\ntick 3\n" + paint(5, 42) + "key esc\n", {"small.bdf"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("U+00C0: 2 ink pixels outside the grid's cell"), std::string::npos) << r.err;
   std::vector<std::pair<int, int>> expected = ink_of(before, 0xC0);
-  expected.push_back({5, 3});
+  expected.push_back({5, 1});
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(ink_of(read_font(d / "small.bdf"), 0xC0), expected);
 }
