@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+struct FORMAT;  // a row of the formats layer's table (formats/formats.h)
 
 struct PIXEL {
   int16_t x;
@@ -81,6 +84,9 @@ int  MOUSE_STATUS(int x, int y);    // 1 over the grid, 2 elsewhere
 void CHR_STATUS(char c, unsigned char* header);
 void MAX_STATUS();
 void VIEW_CHARS(unsigned char* buffer);
+// The pick chart's code labels for page `page`, drawn over the chart's own
+// (which are page 0's, and which these draw again pixel for pixel).
+void PICK_LABELS(int page);
 
 // pxt_util: grid drawing and fold-back, drop, backing page, input draining
 void SHOW_CHAR(unsigned char* buffer);   // buffer: a character cell
@@ -137,6 +143,48 @@ void PASTE_CHAR(unsigned char* buffer);
 int  SAVE_NOW(unsigned char* buffer);
 void MARK_SAVED();                  // the output holds the font as it stands now
 void DO_KEY(unsigned char key, unsigned char* buffer);  // Ctrl+Z, Y, S, C, V; other keys do nothing
+void UNDO_TITLE();                  // shows the title anew (after a change of page)
+bool UNDO_SAVED_NOW();              // Ctrl+S wrote the font whole in this run
+// Where and how SAVE_NOW writes when the font is not the PXT working buffer
+// alone: the whole font through WHOLE_SAVE, in format (nullptr: by the name).
+void UNDO_WHOLE_OUTPUT(const FORMAT* format);
+
+// pxt_whole: the whole font behind the pages. Page n shows codes 32 + 96n to
+// 127 + 96n in the working buffer (page 0 is 32..127); EDIT_CHAR is the place on
+// the page, EDIT_CODE() the code it stands for.
+extern int EDIT_PAGE;
+uint32_t EDIT_CODE();
+// Reads a font of another format whole (size_px for a scalable face, 0 none).
+// 1 read (its format in *format); 0 when it is the PXT loader's to load as it
+// always was (a PXT file, or one no format claims); -1 with "NAME: reason".
+int  WHOLE_OPEN(const char* path, int size_px, const FORMAT** format, std::string* error);
+// Loads page 0 of the font WHOLE_OPEN read into the working buffer as an
+// imported font is loaded (FONT_LOAD_IMPORTED), its notes on standard error first.
+int  WHOLE_LOAD(char* filename, unsigned char* buffer);
+// Says on standard error how many glyphs a PXT output leaves out (those outside 32..127).
+void WHOLE_NOTE_PXT_OUTPUT(const char* filename);
+bool WHOLE_ACTIVE();                  // the input was another format, read whole
+// The row that writes the font read back in the variant it was (a PSF1 as PSF1).
+const FORMAT* WHOLE_VARIANT(const FORMAT* source);
+// After the font is in the buffer (and MAX_X, MAX_Y, EDIT_DROP are set): page 0
+// as loaded is what later changes are told from.
+void WHOLE_START(const unsigned char* buffer);
+int  WHOLE_LAST_PAGE();               // the page that ends at U+10FFFF
+// The next page (step 1) or previous one (step -1) from `from` that holds a
+// glyph of the font or was shown in this run; -1 when there is none.
+int  WHOLE_INKED_PAGE(int from, int step);
+// Shows page `page` with the character at the same place, the grid's edits kept with their page.
+void WHOLE_GO_PAGE(int page, unsigned char* buffer);
+// Says on standard error, once a code, when the character being edited has ink
+// the grid cannot show (it is kept when the character is edited).
+void WHOLE_NOTE_HIDDEN();
+// Whether any page or font-wide value differs from what was loaded.
+bool WHOLE_CHANGED(const unsigned char* buffer);
+// The working buffer of page 0 (the buffer itself when page 0 is shown).
+unsigned char* WHOLE_PAGE_ZERO(unsigned char* buffer);
+// Writes the whole font, every changed character folded in, to path in format
+// (nullptr: by the name). 0, or -1 with "NAME: reason"; the writer's notes go to standard error.
+int  WHOLE_SAVE(const char* path, const FORMAT* format, const unsigned char* buffer, std::string* error);
 // The character being edited, its edits on the grid folded back first.
 CHAR_CELL READ_CHAR(unsigned char* buffer);
 // Makes g the character being edited, shown at once, as one step to undo (none

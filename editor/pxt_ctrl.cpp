@@ -117,6 +117,7 @@ void do_pick(unsigned char* buffer) {
   fold_back(buffer);  // picking another character keeps these edits
   DISP_PCX(BACKING_PAGE, "template.pcx");
   VIEW_CHARS(buffer);
+  if (EDIT_PAGE != 0) PICK_LABELS(EDIT_PAGE);
   PX_MOUSEVIS(1);
   show_prompt("Select the character to edit", 28);
   FLUSH();

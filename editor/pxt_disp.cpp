@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 PIXEL GRID[49][65];
 PIXEL VIEW_LOC[100];
@@ -21,6 +22,10 @@ constexpr int READOUT_LEFT = 560, READOUT_TOP = 28;
 // Text width of the "MaxX" line as OPEN_STATUS measured it: the panel interior
 // ends at x TEXT_LEFT + status_width, and CHR_STATUS clears up to there.
 int status_width = 0;
+
+// Where the pick chart's code labels stand in a 64 by 48 cell: right-aligned,
+// their top row and the last row they may reach, from the cell's top-left.
+constexpr int LABEL_RIGHT = 62, LABEL_TOP = 2, LABEL_BOTTOM = 9;
 
 // Formats one status line; the buffer is long enough for any int.
 [[gnu::format(printf, 1, 2)]] std::array<char, 32> line(const char* format, ...) {
@@ -113,14 +118,17 @@ void CHR_STATUS(char c, unsigned char* header) {
   const int old_color = PX_GETCOLOR();
   PX_MOVE(TEXT_LEFT, TEXT_TOP);
   PXT_JUSTIFY(-1, 1);
-  const auto ascii = line("Ascii: %02x", static_cast<unsigned char>(EDIT_CHAR));
+  // Codes past 0xFF (pages beyond the first two) as U+XXXX, which fits the panel too.
+  const uint32_t shown = EDIT_PAGE == 0 ? static_cast<unsigned char>(EDIT_CHAR) : EDIT_CODE();
+  const auto ascii = shown <= 0xFF ? line("Ascii: %02x", unsigned(shown)) : line("U+%04X", unsigned(shown));
+  const int ascii_n = int(std::strlen(ascii.data()));
   const int size = PXT_HEIGHT(ascii.data(), 9) + PXT_DROP() + 1;
   // Clears the whole block up to the panel's right edge: the two lines below
   // the first are one character longer.
   PX_SETCOLOR(8);
   PX_RECT(PANEL_LEFT, TEXT_LEFT + status_width, PANEL_TOP, 3 * size + TEXT_TOP);
   PX_SETCOLOR(10);
-  PXT_PRINT(ascii.data(), 9);
+  PXT_PRINT(ascii.data(), ascii_n);
   const int code = static_cast<unsigned char>(c);
   const auto* head = reinterpret_cast<const PXT_HEAD*>(header);
   const bool known = head != nullptr && code >= 32 && code <= 127;
@@ -164,6 +172,25 @@ void DISP_CTRL() {
   PX_MOVE(38, 396);
   PXR_DISPLAY("ctrl_2.ppr", 0, handle);
   PXR_CLOSE(handle);
+}
+
+void PICK_LABELS(int page) {
+  const int old_color = PX_GETCOLOR();
+  PXT_JUSTIFY(1, 1);
+  for (int i = 0; i < PXT_CHARS; i++) {
+    const int left = VIEW_LOC[i].x, top = VIEW_LOC[i].y - 47;
+    const unsigned code = unsigned(32 + i + PXT_CHARS * page);
+    const auto label = code <= 0xFF ? line("%02x", code) : line("%x", code);
+    const auto chart_own = line("%02x", unsigned(32 + i));
+    // Only what the chart's own label covered, or the new one will.
+    const int width = std::max(PXT_WIDTH(label.data(), int(std::strlen(label.data()))), PXT_WIDTH(chart_own.data(), 2));
+    PX_SETCOLOR(8);
+    PX_RECT(left + LABEL_RIGHT - width, left + LABEL_RIGHT, top + LABEL_TOP, top + LABEL_BOTTOM);
+    PX_SETCOLOR(3);
+    PX_MOVE(left + LABEL_RIGHT, top + LABEL_TOP);
+    PXT_PRINT(label.data(), int(std::strlen(label.data())));
+  }
+  PX_SETCOLOR(old_color);
 }
 
 void VIEW_CHARS(unsigned char* buffer) {

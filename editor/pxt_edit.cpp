@@ -3,7 +3,10 @@
 #include "formats/formats.h"
 #include "screen/px.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,28 +29,40 @@ int OTHER_MARKER = 0, OTHER_COLOR = 0;
 namespace {
 
 constexpr unsigned char ESC = 27;
+constexpr unsigned char SCAN_PGUP = 0x49, SCAN_PGDN = 0x51, SCAN_CTRL_PGUP = 0x84, SCAN_CTRL_PGDN = 0x76;
+constexpr int MOST_PIXELS = 255;  // the largest --size; what the grid cannot hold is refused on opening
 constexpr int SHAPE_NONE = 0, SHAPE_GUNSIGHT = 1, SHAPE_DEFAULT = 2;
 
 constexpr const char* USAGE_LINES =
     "Usage: pxt_edit [input [output]]\n"
     "       pxt_edit -- input [output]     (names that start with a dash)\n"
+    "       pxt_edit -i | --in-place FONT\n"
+    "       pxt_edit --size PIXELS ...     (a scalable face at that size)\n"
     "       pxt_edit -h | --help | --version\n";
 
 constexpr const char* USAGE_TEXT =
     "\n"
-    "Edits the 96 characters (codes 32 to 127) of a PXT bitmap font. The font\n"
-    "input is read at start; when none is named, or it cannot be opened, a blank\n"
-    "font is made. At the end the font is written to output when exactly two\n"
-    "names are given, else to a.out in the current folder. Only the pixels inside\n"
-    "each character's height, and its width rounded up to whole bytes, are saved.\n"
+    "Edits a bitmap font: a PXT font's 96 characters (codes 32 to 127), or every\n"
+    "glyph of a BDF, PCF, PSF, .hex, yaff or other font that pxt reads (see pxt\n"
+    "--help). The input is read at start; when none is named, or it cannot be\n"
+    "opened, a blank font is made. Where the font is written at the end:\n"
+    "  input output     to output, in the format its name says (PXT without one)\n"
+    "  a PXT input      to a.out in the current folder, as always\n"
+    "  another format   back into the input, in its own format and variant; an\n"
+    "                   outline or Windows font beside it as NAME-edited.bdf\n"
+    "  -i, --in-place   back into FONT, whatever its format, PXT included\n"
+    "A font opened in place (the last two) is not rewritten when the run changed\n"
+    "nothing. --size opens a scalable face at that many pixels (or picks the face\n"
+    "of that height of a .fon). Only the pixels inside each character's height,\n"
+    "and its width rounded up to whole bytes, are saved; a glyph's ink that the\n"
+    "grid cannot show is kept.\n"
     "\n"
     "Put -- before a name that starts with a dash. -h, --help and --version answer\n"
     "wherever they stand before it, and nothing is read or written; any other\n"
     "word starting with a dash is refused (status 2). With more than two names the\n"
     "ones after the input are ignored, and standard error says so. An output that\n"
-    "cannot be written is named on standard error at start-up.\n"
-    "The input may also be a BDF, PCF, PSF, .hex, yaff or other bitmap font that\n"
-    "pxt reads (see pxt --help); what its import had to cut is listed first.\n"
+    "cannot be written is named on standard error at start-up. What a font's\n"
+    "first page had to cut to show on the grid is listed first.\n"
     "\n"
     "Option:\n"
     "  --preview TEXT   the sample text of the preview strip (F2); it may come\n"
@@ -68,9 +83,14 @@ constexpr const char* USAGE_TEXT =
     "Mouse (right button): gives the pointer readout its white back.\n"
     "\n"
     "Keys:\n"
-    "  a character      edit that character (codes 32 to 127)\n"
+    "  a character      edit that character, any character the keyboard types,\n"
+    "                   on whatever page it stands\n"
+    "  PgDn, PgUp       the next or previous page of 96 codes (page n holds 32 + 96n\n"
+    "                   to 127 + 96n); the character moves to the same place\n"
+    "  Ctrl+PgDn/PgUp   the next or previous page that holds a glyph\n"
+    "  mouse wheel      the previous or next character, as prev and next\n"
     "  Ctrl+Z, Ctrl+Y   undo, redo: a paint drag, a marker drag, a paste or a\n"
-    "                   transform at a time\n"
+    "                   transform at a time, on any page\n"
     "  Ctrl+S           write the font now and go on editing\n"
     "  Ctrl+C, Ctrl+V   copy the character (its cell, width and height), paste it\n"
     "                   over the character being edited\n"
@@ -108,8 +128,18 @@ constexpr const char* USAGE_TEXT =
 struct CommandLine {
   enum Action { RUN, HELP, VERSION, BAD_OPTION } action = RUN;
   std::vector<char*> names;
-  const char* bad = nullptr;  // the unknown option
+  const char* bad = nullptr;  // the unknown option, or the option whose value is missing or wrong
+  const char* why = "unknown option";
+  int size_px = 0;            // --size: the pixel size a scalable face is opened at
+  char* in_place = nullptr;   // -i, --in-place: the font edited and written back
 };
+
+// The value of an option: the next word, or what follows '=' in --name=VALUE.
+char* option_value(int argc, char** argv, int* i, std::string_view word, std::string_view name) {
+  if (word.size() > name.size() && word[name.size()] == '=') return argv[*i] + name.size() + 1;
+  if (word != name || *i + 1 >= argc) return nullptr;
+  return argv[++*i];
+}
 
 // Before "--", -h, --help and --version answer at once wherever they stand, the
 // first option met deciding, so "pxt_edit --help myfont.pxt" never writes over
@@ -126,6 +156,27 @@ CommandLine read_command_line(int argc, char** argv) {
     }
     if (options_end || word.size() < 2 || word[0] != '-') {
       c.names.push_back(argv[i]);
+      continue;
+    }
+    if (word == "--size" || word.starts_with("--size=")) {
+      const char* v = option_value(argc, argv, &i, word, "--size");
+      c.size_px = v ? std::atoi(v) : 0;
+      if (!v || c.size_px < 1 || c.size_px > MOST_PIXELS || std::to_string(c.size_px) != v) {
+        c.action = CommandLine::BAD_OPTION;
+        c.bad = argv[i];
+        c.why = "--size takes a pixel size from 1 to 255:";
+        return c;
+      }
+      continue;
+    }
+    if (word == "-i" || word == "--in-place" || word.starts_with("--in-place=")) {
+      c.in_place = option_value(argc, argv, &i, word, word == "-i" ? "-i" : "--in-place");
+      if (!c.in_place || !*c.in_place) {
+        c.action = CommandLine::BAD_OPTION;
+        c.bad = argv[i];
+        c.why = "this option needs a font file:";
+        return c;
+      }
       continue;
     }
     if (word == "-h" || word == "--help") {
@@ -203,6 +254,79 @@ void fold_back(unsigned char* buffer) {
   DIRTY = 0;
 }
 
+// Where a run writes, and in which format (nullptr: the PXT working buffer as
+// the system writes it). in_place: the file the font came from, written only
+// when the run changed it or saved on purpose.
+struct OUTPUT {
+  std::string path;
+  const FORMAT* format = nullptr;
+  bool in_place = false;
+  bool beside = false;  // the input's format cannot be written: a BDF beside it
+};
+
+OUTPUT output_of(const CommandLine& command, const std::vector<char*>& names, const FORMAT* source) {
+  OUTPUT out;
+  // An outline face is never replaced by the pixels it was opened at.
+  const bool back = source && source->write && !source->scalable;
+  const auto by_name = [](const std::string& path) {
+    const FORMAT* f = FORMAT_WRITER_FOR(path);
+    return f && std::strcmp(f->name, "pxt") != 0 ? f : nullptr;  // PXT goes through the system's own save
+  };
+  if (command.in_place) {
+    out.path = command.in_place;
+    out.in_place = true;
+    out.format = back ? WHOLE_VARIANT(source) : source ? FORMAT_NAMED("bdf") : by_name(out.path);
+    if (source && !back) out.in_place = false, out.beside = true;
+  } else if (names.size() == 2) {
+    // The second name counts only when it is the last one.
+    out.path = names[1];
+    out.format = by_name(out.path);
+  } else if (names.size() == 1 && source) {
+    out.path = names[0];
+    out.format = back ? WHOLE_VARIANT(source) : FORMAT_NAMED("bdf");
+    out.in_place = back;
+    out.beside = !back;
+  } else {
+    out.path = "a.out";
+  }
+  if (out.beside) {
+    // Named after the face (and the size it was opened at), so it says what it is.
+    const std::filesystem::path from = out.path;
+    const std::string size = command.size_px > 0 ? "-" + std::to_string(command.size_px) + "px" : "";
+    out.path = (from.parent_path() / (from.stem().string() + size + "-edited.bdf")).string();
+  }
+  return out;
+}
+
+// PgUp, PgDn: the previous or next page, the character moving with it to the
+// same place; Ctrl+PgUp, Ctrl+PgDn: the previous or next page with a glyph.
+bool page_key(unsigned char aux, unsigned char* buffer) {
+  int page = -1;
+  if (aux == SCAN_PGUP) page = EDIT_PAGE - 1;
+  if (aux == SCAN_PGDN) page = EDIT_PAGE + 1;
+  if (aux == SCAN_CTRL_PGUP) page = WHOLE_INKED_PAGE(EDIT_PAGE, -1);
+  if (aux == SCAN_CTRL_PGDN) page = WHOLE_INKED_PAGE(EDIT_PAGE, 1);
+  if (page < 0 || page > WHOLE_LAST_PAGE()) return false;
+  WHOLE_GO_PAGE(page, buffer);
+  return true;
+}
+
+// The mouse wheel steps through the characters of the page as prev and next do.
+void step_character(int steps, unsigned char* buffer) {
+  const int c = static_cast<unsigned char>(EDIT_CHAR);
+  const int to = std::clamp(c + steps, 32, 127);
+  if (to == c) return;
+  PX_MOUSEVIS(0);
+  fold_back(buffer);
+  EDIT_CHAR = static_cast<char>(to);
+  SHOW_CHAR(PXT_CELL(buffer, to));
+  CHR_STATUS(EDIT_CHAR, buffer);
+  WHOLE_NOTE_HIDDEN();
+  DISP_BUTT(2, to == 32 ? 2 : 1);  // prev and next show whether they can go on
+  DISP_BUTT(6, to == 127 ? 2 : 1);
+  PX_MOUSEVIS(1);
+}
+
 }  // namespace
 
 int MAIN(int argc, char** argv) {
@@ -221,28 +345,33 @@ int MAIN(int argc, char** argv) {
         std::fprintf(stderr, "pxt_edit: --preview needs a TEXT\n%s", USAGE_LINES);
         return 2;
       }
-      std::fprintf(stderr, "pxt_edit: unknown option %s (put -- before a file name that starts with a dash)\n%s",
-                   command.bad, USAGE_LINES);
+      if (std::strcmp(command.why, "unknown option") == 0)
+        std::fprintf(stderr, "pxt_edit: unknown option %s (put -- before a file name that starts with a dash)\n%s",
+                     command.bad, USAGE_LINES);
+      else
+        std::fprintf(stderr, "pxt_edit: %s %s\n%s", command.why, command.bad, USAGE_LINES);
       return 2;
     case CommandLine::RUN: break;
   }
-  const std::vector<char*>& names = command.names;
-  // The second name counts only when it is the last one.
-  const char* name = names.size() == 2 ? names[1] : "a.out";
-  RESCUE_OUTPUT = name;
-  warn_ignored_names(names, name);
-  warn_unwritable(name);
-
-  // A font of another format is imported before the window opens, so what it
-  // had to cut is listed where the user sees it; a PXT file goes on as always.
-  CELL_FONT imported;
-  std::string import_error;
-  const int import = names.empty() ? 0 : FONT_IMPORT(names[0], &imported, &import_error);
-  if (import < 0) {
-    std::fprintf(stderr, "%s\n", import_error.c_str());
+  std::vector<char*> names = command.names;
+  if (command.in_place) names.insert(names.begin(), command.in_place);
+  // A font of another format is read whole before the window opens, so what
+  // its view had to cut is listed where the user sees it; a PXT file goes on as always.
+  const FORMAT* source = nullptr;
+  std::string open_error;
+  const int whole = names.empty() ? 0 : WHOLE_OPEN(names[0], command.size_px, &source, &open_error);
+  if (whole < 0) {
+    std::fprintf(stderr, "%s\n", open_error.c_str());
     return 1;
   }
-  for (const std::string& note : imported.notes) std::fprintf(stderr, "%s: %s\n", names[0], note.c_str());
+  const OUTPUT out = output_of(command, names, whole > 0 ? source : nullptr);
+  const char* name = out.path.c_str();
+  RESCUE_OUTPUT = name;
+  if (!command.in_place) warn_ignored_names(names, name);
+  if (out.beside) std::fprintf(stderr, "%s: %s fonts cannot be written back; the edited font goes to %s\n", names[0],
+                               source->name, name);
+  warn_unwritable(name);
+  if (whole > 0 && !out.format) WHOLE_NOTE_PXT_OUTPUT(names[0]);
 
   INIT_SYSTEM();
   unsigned char* buffer = static_cast<unsigned char*>(std::calloc(PXT_BUFFER_SIZE, 1));
@@ -258,7 +387,7 @@ int MAIN(int argc, char** argv) {
 
   int rv = 1;
   errno = 0;
-  if (!names.empty()) rv = import > 0 ? FONT_LOAD_IMPORTED(names[0], imported, buffer) : LOAD_PXT(names[0], buffer);
+  if (!names.empty()) rv = whole > 0 ? WHOLE_LOAD(names[0], buffer) : LOAD_PXT(names[0], buffer);
   if (rv != 0) {
     const int error = errno;
     INIT_BLANK(buffer);  // a file that cannot be opened is no error
@@ -270,11 +399,14 @@ int MAIN(int argc, char** argv) {
   RESCUE_BUFFER = buffer;  // from here on a fatal error has edits to keep
   ARM_RESCUE_SIGNALS(name);
   MAX_STATUS();
+  WHOLE_START(buffer);
   UNDO_INIT(name);
+  if (out.format) UNDO_WHOLE_OUTPUT(out.format);
   TOOLS_INIT(name);
 
   unsigned char key = 65, aux = 0;  // the first pass opens on A
   unsigned char old_char = 0;       // the last key the keyboard path handled
+  uint32_t typed = 0;               // a character beyond ASCII read with the last key
   int old_pos = SHAPE_NONE;
   int x = 0, y = 0, buttons = 0, cnt = 0;
   EDIT_CHAR = static_cast<char>(key);
@@ -282,6 +414,16 @@ int MAIN(int argc, char** argv) {
 
   for (;;) {
     PX_WAITFOR(1);
+    // A character typed is edited where its page stands: one beyond ASCII on
+    // its own page, an ASCII one on page 0 (where the system always edits it).
+    if (typed >= 128) {
+      WHOLE_GO_PAGE(int((typed - 32) / PXT_CHARS), buffer);
+      key = static_cast<unsigned char>(32 + (typed - 32) % PXT_CHARS);
+      old_char = 0;
+      typed = 0;
+    } else if (key >= 32 && key <= 127 && key != old_char && EDIT_PAGE != 0) {
+      WHOLE_GO_PAGE(0, buffer);
+    }
     if (key >= 32 && key <= 127 && key != old_char) {
       PX_MOUSEVIS(0);
       fold_back(buffer);  // the edits of the character left behind are kept
@@ -289,6 +431,7 @@ int MAIN(int argc, char** argv) {
       SHOW_CHAR(PXT_CELL(buffer, key));
       old_char = key;
       CHR_STATUS(EDIT_CHAR, buffer);
+      WHOLE_NOTE_HIDDEN();
       PX_MOUSEVIS(1);
     }
 
@@ -314,10 +457,14 @@ int MAIN(int argc, char** argv) {
     if (cnt >= 1) DO_HELP(x, y);
 
     PX_INTKEY(&key, &aux);
+    typed = PX_INTCHAR() >= 128 ? PX_INTCHAR() : 0;
     // The control keys act at once (the next pass leaves them alone), but not
     // in the pass that ends the run: that font is the one the exit asked for.
     if (EXIT_FLAG != 1 && !PX_CLOSED()) {
       DO_KEY(key, buffer);
+      // The same place on another page is another character, which its key may choose.
+      if (key == 0 && page_key(aux, buffer)) old_char = 0;
+      if (const int wheel = PX_MOUSEWHEEL()) step_character(wheel, buffer);
       DO_TOOL_KEY(key, aux, buffer);
     }
     TOOLS_PASS(pressed);
@@ -329,21 +476,31 @@ int MAIN(int argc, char** argv) {
   }
 
   PX_MOUSEVIS(0);
-  if (QUIT_FLAG == 0) {
-    fold_back(buffer);
-    std::fputs(OUTSIDE_NOTE(name, buffer, MAX_X, MAX_Y).c_str(), stderr);
-    SAVE_PXT(name, buffer);
-    MARK_SAVED();
+  const bool write = QUIT_FLAG == 0 && (!out.in_place || WHOLE_CHANGED(buffer) || UNDO_SAVED_NOW());
+  if (QUIT_FLAG == 0) fold_back(buffer);
+  if (write) std::fputs(OUTSIDE_NOTE(name, out.format ? buffer : WHOLE_PAGE_ZERO(buffer), MAX_X, MAX_Y).c_str(), stderr);
+  if (!out.format && write) {
+    SAVE_PXT(name, WHOLE_PAGE_ZERO(buffer));
+  } else if (write) {
+    // A file opened in place is written only when the run changed it or was asked to save.
+    std::string why;
+    if (WHOLE_SAVE(name, out.format, buffer, &why) != 0) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      ERROR("Unable to write the font\n");
+    }
   }
+  if (write) MARK_SAVED();
   RESCUE_BUFFER = nullptr;
   std::free(buffer);
   std::free(SYSTEM_FONT);  // allocated by LOAD_FONT
   SYSTEM_FONT = nullptr;
   PX_SETMODE(OLD_MODE);
   PX_RESET();
-  if (QUIT_FLAG == 0)
+  if (QUIT_FLAG != 0)
+    std::printf("Ended without writing %s\n", name);
+  else if (write)
     std::printf("Wrote %s\n", name);
   else
-    std::printf("Ended without writing %s\n", name);
+    std::printf("%s is unchanged\n", name);
   return 0;
 }

@@ -27,6 +27,7 @@ struct CHAR_STATE {
 };
 
 struct STEP {
+  int page;         // the page it stands on
   unsigned char c;  // the character the step changed, 32..127
   CHAR_STATE before, after;
 };
@@ -85,10 +86,20 @@ void fold_back(unsigned char* buffer) {
   DIRTY = 0;
 }
 
+const FORMAT* whole_format = nullptr;  // SAVE_NOW writes the whole font (UNDO_WHOLE_OUTPUT)
+bool whole_output = false;
+bool saved_by_key = false;             // Ctrl+S wrote the font in this run
+
 void show_title() {
   std::string name = std::filesystem::path(output).filename().string();
   if (name.empty()) name = output;
-  std::string title = name + (position() == saved_at ? " - PXT_EDIT" : " * - PXT_EDIT");
+  std::string title = name + (position() == saved_at ? "" : " *");
+  if (EDIT_PAGE != 0) {
+    char range[40];
+    std::snprintf(range, sizeof range, " - U+%04X..U+%04X", unsigned(32 + 96 * EDIT_PAGE), unsigned(127 + 96 * EDIT_PAGE));
+    title += range;
+  }
+  title += " - PXT_EDIT";
   if (!title_note.empty()) title += " (" + title_note + ")";
   if (title == shown_title) return;
   shown_title = title;
@@ -113,7 +124,8 @@ void record(const STEP& step) {
 // Puts state to into character c and shows c as a change of character does;
 // the lines of font-wide markers that move are given back to the grid first,
 // then every marker is drawn again over them.
-void apply(unsigned char* buffer, int c, const CHAR_STATE& to) {
+void apply(unsigned char* buffer, int page, int c, const CHAR_STATE& to) {
+  WHOLE_GO_PAGE(page, buffer);  // a step of another page is undone there
   fold_back(buffer);
   const CHAR_STATE from = read_state(buffer, c);
   write_state(buffer, c, to);
@@ -140,6 +152,9 @@ void UNDO_INIT(const char* output_name) {
   pending_open = false;
   have_copy = false;
   output = output_name ? output_name : "a.out";
+  whole_output = false;
+  whole_format = nullptr;
+  saved_by_key = false;
   shown_title.clear();
   title_note.clear();
   show_title();
@@ -149,6 +164,7 @@ void UNDO_BEGIN(unsigned char* buffer) {
   pending_open = false;
   if (!buffer || !in_font(edited())) return;
   fold_back(buffer);
+  pending.page = EDIT_PAGE;
   pending.c = static_cast<unsigned char>(edited());
   pending.before = read_state(buffer, pending.c);
   pending_open = true;
@@ -160,6 +176,7 @@ void UNDO_END(unsigned char* buffer) {
   // The press may have gone to another character (prev, next, pick); the grid
   // then holds that one, already folded back by the panel.
   fold_back(buffer);
+  if (EDIT_PAGE != pending.page) return;  // a change of page is no step
   pending.after = read_state(buffer, pending.c);
   record(pending);
 }
@@ -167,7 +184,7 @@ void UNDO_END(unsigned char* buffer) {
 int UNDO(unsigned char* buffer) {
   if (!buffer || done == 0) return 0;
   const STEP& step = history[done - 1];
-  apply(buffer, step.c, step.before);
+  apply(buffer, step.page, step.c, step.before);
   done--;
   show_title();
   return 1;
@@ -176,7 +193,7 @@ int UNDO(unsigned char* buffer) {
 int REDO(unsigned char* buffer) {
   if (!buffer || done == history.size()) return 0;
   const STEP& step = history[done];
-  apply(buffer, step.c, step.after);
+  apply(buffer, step.page, step.c, step.after);
   done++;
   show_title();
   return 1;
@@ -219,16 +236,26 @@ void WRITE_CHAR(unsigned char* buffer, const CHAR_CELL& g) {
   s.cell = g.cell;
   s.x_size = g.x_size;
   s.y_size = g.y_size;
-  apply(buffer, edited(), s);
+  apply(buffer, EDIT_PAGE, edited(), s);
   UNDO_END(buffer);
 }
 
 int SAVE_NOW(unsigned char* buffer) {
   if (!buffer) return -1;
   fold_back(buffer);
-  std::fputs(OUTSIDE_NOTE(output, buffer, MAX_X, MAX_Y).c_str(), stderr);
+  std::fputs(OUTSIDE_NOTE(output, whole_output ? buffer : WHOLE_PAGE_ZERO(buffer), MAX_X, MAX_Y).c_str(), stderr);
+  if (whole_output) {
+    std::string why;
+    if (WHOLE_SAVE(output, whole_format, buffer, &why) != 0) {
+      std::fprintf(stderr, "Not saved: %s; editing goes on\n", why.c_str());
+      return -1;
+    }
+    MARK_SAVED();
+    saved_by_key = true;
+    return 0;
+  }
   errno = 0;
-  const char* problem = PXT_SAVE(output, buffer, nullptr);
+  const char* problem = PXT_SAVE(output, WHOLE_PAGE_ZERO(buffer), nullptr);
   if (problem) {
     const int why = errno;
     // The message as the end of the run would give it, without its line end.
@@ -239,7 +266,17 @@ int SAVE_NOW(unsigned char* buffer) {
     return -1;
   }
   MARK_SAVED();
+  saved_by_key = true;
   return 0;
+}
+
+void UNDO_TITLE() { show_title(); }
+
+bool UNDO_SAVED_NOW() { return saved_by_key; }
+
+void UNDO_WHOLE_OUTPUT(const FORMAT* format) {
+  whole_output = true;
+  whole_format = format;
 }
 
 void SET_TITLE_NOTE(const std::string& note) {

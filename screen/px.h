@@ -44,6 +44,12 @@ void PX_MOUSEPTR(const uint16_t masks[32], int hot_x, int hot_y);
 // Keyboard and clock
 void PX_INTKEY(unsigned char* key, unsigned char* aux);
 int  PX_KEYREPEAT();                    // 1 when the key PX_INTKEY gave last repeats a held key
+// The character, as a Unicode code point, of the keystroke PX_INTKEY read last:
+// 0 for none, an extended key or a control key. (Characters beyond ASCII come
+// only through here: PX_INTKEY gives them as key 0, aux 0.)
+uint32_t PX_INTCHAR();
+// Mouse wheel steps since the last call: positive towards the user (down), negative away.
+int  PX_MOUSEWHEEL();
 void PX_WAITFOR(int ticks);
 int  PX_CLOSED();                       // 1 once the window was closed or the run asked to stop
 // Clock ticks (18.2 a second) since the display's clock started; it only goes

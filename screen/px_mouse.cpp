@@ -137,7 +137,7 @@ void PX_MOUSEPTR(const uint16_t masks[32], int hot_x, int hot_y) {
 
 void PX_INTKEY(unsigned char* key, unsigned char* aux) {
   px_backend().poll();
-  px::Key k{0, 0};
+  px::Key k{0, 0, 0};
   if (g.key_count > 0) {
     k = g.keys[size_t(g.key_head)];
     g.key_head = (g.key_head + 1) % px::KEY_QUEUE;
@@ -146,6 +146,16 @@ void PX_INTKEY(unsigned char* key, unsigned char* aux) {
   g.key_repeat = k.repeat;
   if (key) *key = k.key;
   if (aux) *aux = k.aux;
+  g.last_char = k.code;
+}
+
+uint32_t PX_INTCHAR() { return g.last_char; }
+
+int PX_MOUSEWHEEL() {
+  px_backend().poll();
+  const int steps = g.mouse.wheel;
+  g.mouse.wheel = 0;
+  return steps;
 }
 
 void PX_WAITFOR(int ticks) {
@@ -193,8 +203,22 @@ void px_button_changed(int button, int down) {
 
 void px_key_typed(uint8_t key, uint8_t aux, bool repeat) {
   if (g.key_count >= px::KEY_QUEUE) return;  // a full queue drops, as the BIOS beeps
-  g.keys[size_t((g.key_head + g.key_count) % px::KEY_QUEUE)] = {key, aux, uint8_t(repeat ? 1 : 0)};
+  const uint32_t code = key >= 32 && key < 127 ? key : 0;
+  g.keys[size_t((g.key_head + g.key_count) % px::KEY_QUEUE)] = {key, aux, uint8_t(repeat ? 1 : 0), code};
   g.key_count++;
+}
+
+void px_char_typed(uint32_t code) {
+  if (code >= 32 && code < 127) return px_key_typed(uint8_t(code), 0);
+  if (code < 160 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return;  // no character to edit
+  if (g.key_count >= px::KEY_QUEUE) return;
+  g.keys[size_t((g.key_head + g.key_count) % px::KEY_QUEUE)] = {0, 0, 0, code};
+  g.key_count++;
+}
+
+void px_wheel_moved(int steps) {
+  // Bounded, so a flood of wheel events cannot overflow the count.
+  g.mouse.wheel = std::clamp(g.mouse.wheel + steps, -1000, 1000);
 }
 
 void px_close_requested() {

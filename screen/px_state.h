@@ -13,9 +13,10 @@ constexpr int GRAPHICS_MODE = 18;
 constexpr int KEY_QUEUE = 64;    // keystrokes held before the oldest is dropped
 
 struct Key {
-  uint8_t key;         // character code, 0 for an extended key
+  uint8_t key;         // character code, 0 for an extended key or a character beyond ASCII
   uint8_t aux;         // PC scan code of an extended key
   uint8_t repeat = 0;  // 1 when a held key's repeat made it
+  uint32_t code = 0;   // the character typed, as a Unicode code point; 0 for none
 };
 
 // The emulated mouse driver: position, limits, counters, visibility, shape.
@@ -30,6 +31,7 @@ struct Mouse {
   int release_count[3] = {}, release_x[3] = {}, release_y[3] = {};
   uint16_t masks[32] = {};       // screen mask rows 0..15, pointer mask rows 16..31
   int hot_x = 0, hot_y = 0;
+  int wheel = 0;                 // wheel steps not yet read, positive towards the user
 };
 
 // A rectangle of the screen, all bounds included.
@@ -63,6 +65,7 @@ struct State {
   Mouse mouse;
   std::array<Key, KEY_QUEUE> keys{};               // ring buffer of keystrokes
   int key_head = 0, key_count = 0;
+  uint32_t last_char = 0;                          // code point of the keystroke PX_INTKEY read last
   int key_repeat = 0;                              // the key PX_INTKEY gave last was a repeat
   int closed = 0;                                  // window closed / stop requested
   std::array<Page, 64> pages{};
@@ -108,5 +111,9 @@ constexpr int level8(int level) { return (level * 255 + 31) / 63; }
 void px_mouse_moved(int x, int y);            // the mouse put the pointer at (x, y); clamped
 void px_button_changed(int button, int down); // button 0 left, 1 right, 2 middle
 void px_key_typed(uint8_t key, uint8_t aux, bool repeat = false);  // repeat: of a held key
+// A character typed (Unicode): printable ASCII becomes its key as px_key_typed
+// gives it; any other character a keystroke of key 0 that only PX_INTCHAR tells.
+void px_char_typed(uint32_t code);
+void px_wheel_moved(int steps);               // positive: towards the user (scrolling down)
 void px_close_requested();                    // window closed, SIGINT or SIGTERM
 void px_display_refused(const char* reason);  // why no window can be opened, for PX_TESTMODE_WHY

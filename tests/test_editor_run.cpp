@@ -338,7 +338,7 @@ TEST(EditorLoop, APressFromOffTheGridDragsWithTheGunsightAndThePressedCellShown)
 TEST(EditorKeys, OtherKeysLeaveTheScreenAsItWas) {
   TempDir d;
   const RunResult r = run_editor(
-      d.path, "tick 2\nmove 630 470\ntick 2\nscreenshot before.png\nkey enter\nkey f10\nkey pgdn\nkey backspace\ntick 3\n"
+      d.path, "tick 2\nmove 630 470\ntick 2\nscreenshot before.png\nkey enter\nkey f10\nkey backspace\ntick 3\n"
               "screenshot after.png\nkey esc\n");
   ASSERT_EQ(r.status, 0) << r.err;
   const Shot before = read_png(d / "before.png"), after = read_png(d / "after.png");

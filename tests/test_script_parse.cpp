@@ -55,10 +55,16 @@ TEST(ScriptParse, CommandsLandAtTheirMoments) {
       {"key home\nkey end\nkey pgup\nkey pgdn\nkey ins\nkey del",
        {{0, Op::KEY, 0, 0x47}, {0, Op::KEY, 0, 0x4F}, {0, Op::KEY, 0, 0x49}, {0, Op::KEY, 0, 0x51},
         {0, Op::KEY, 0, 0x52}, {0, Op::KEY, 0, 0x53}}, 0},
+      {"key ctrl+pgup\nkey Ctrl+PgDn", {{0, Op::KEY, 0, 0x84}, {0, Op::KEY, 0, 0x76}}, 0},
       // The text is the rest of the line after one space, blanks and '#' included.
       {"type a #", {{0, Op::KEY, 'a', 0}, {0, Op::KEY, ' ', 0}, {0, Op::KEY, '#', 0}}, 0},
       {"type  x ", {{0, Op::KEY, ' ', 0}, {0, Op::KEY, 'x', 0}, {0, Op::KEY, ' ', 0}}, 0},
       {"tick\nscreenshot shot.png\ntick", {{T, Op::SCREENSHOT, 0, 0}}, 2 * T},
+      // Characters beyond ASCII reach the program as characters, not keys.
+      {"key \xc3\xa9\nkey \xd0\xb6\nkey u+00E9\nkey U+1F600",
+       {{0, Op::CHAR, 0xE9, 0}, {0, Op::CHAR, 0x436, 0}, {0, Op::CHAR, 0xE9, 0}, {0, Op::CHAR, 0x1F600, 0}}, 0},
+      {"type a\xc3\xa9", {{0, Op::KEY, 'a', 0}, {0, Op::CHAR, 0xE9, 0}}, 0},
+      {"wheel down\nwheel up 3", {{0, Op::WHEEL, 1, 0}, {0, Op::WHEEL, -3, 0}}, 0},
   };
   for (const Good& c : cases) {
     pxs::Script s;
@@ -105,10 +111,22 @@ TEST(ScriptParse, BadLinesNameFileAndLine) {
       {"key", 1, "key name"},
       {"key xyz", 1, "unknown key"},
       {"key a b", 1, "too many"},
-      {"key \xc3\xa9", 1, "unknown key"},
+      // Characters beyond ASCII: one well-formed character of U+00A0 on, or u+XXXX.
+      {"key \xc3\xa9t", 1, "unknown key"},
+      {"key \xc3", 1, "unknown key"},
+      {"key \xc2\x85", 1, "unknown key"},
+      {"key \xed\xa0\x80", 1, "unknown key"},
+      {"key u+110000", 1, "unknown key"},
+      {"key u+d800", 1, "unknown key"},
+      {"key u+7f", 1, "unknown key"},
+      {"key u+12g", 1, "unknown key"},
       {"type", 1, "needs text"},
-      {"type \xc3\xa9t\xc3\xa9", 1, "printable ASCII"},
-      {"type a\tb", 1, "printable ASCII"},
+      {"type a\tb", 1, "printable characters"},
+      {"type a\xc3", 1, "printable characters"},
+      {"wheel", 1, "up or down"},
+      {"wheel left", 1, "up or down"},
+      {"wheel up 0", 1, "count from 1 to 1000"},
+      {"wheel down 2 3", 1, "count from 1 to 1000"},
       {"tick -1", 1, "whole number of ticks"},
       {"tick 1000000001", 1, "whole number of ticks"},
       {"tick x", 1, "whole number of ticks"},

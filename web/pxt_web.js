@@ -6,7 +6,7 @@
 'use strict';
 (() => {
   const W = 640, H = 480;
-  const EV = { MOVE: 1, BUTTON: 2, KEY: 3, CLOSE: 4, REDRAW: 5 };
+  const EV = { MOVE: 1, BUTTON: 2, KEY: 3, CLOSE: 4, REDRAW: 5, CHAR: 6, WHEEL: 7 };
   const DIR = '/fonts';             // the runs' current folder: the fonts go there by their own names
   const STORED = '/store/font.pxt'; // written by the program after every step
   const META = '/store/run.json';   // the name shown and the output of the kept font
@@ -321,7 +321,8 @@
     listWriters(conv);
   }
 
-  // Keys as the window gives them to the program: [key, aux].
+  // Keys as the window gives them to the program: [EV.KEY, key, aux], or a
+  // character beyond ASCII as [EV.CHAR, code point, 0].
   const SCAN = {
     F1: 0x3b, F2: 0x3c, F3: 0x3d, F4: 0x3e, F5: 0x3f, F6: 0x40, F7: 0x41, F8: 0x42, F9: 0x43, F10: 0x44,
     F11: 0x85, F12: 0x86, ArrowUp: 0x48, ArrowDown: 0x50, ArrowLeft: 0x4b, ArrowRight: 0x4d, Home: 0x47,
@@ -333,16 +334,20 @@
   const BROWSER_CTRL = new Set(['r', 'w', 't', 'n', 'q', 'l']);
 
   function keyOf(e) {
-    if (e.key in NAMED) return [NAMED[e.key], 0];
-    if (e.key in SCAN) return [0, SCAN[e.key]];
+    if (e.key in NAMED) return [EV.KEY, NAMED[e.key], 0];
+    // Ctrl+PgUp and Ctrl+PgDn have scan codes of their own, as on a PC keyboard.
+    const ctrlOnly = e.ctrlKey && !e.altKey && !e.metaKey && !e.shiftKey;
+    if (ctrlOnly && (e.key === 'PageUp' || e.key === 'PageDown')) return [EV.KEY, 0, e.key === 'PageUp' ? 0x84 : 0x76];
+    if (e.key in SCAN) return [EV.KEY, 0, SCAN[e.key]];
     if (e.ctrlKey && !e.altKey && !e.metaKey) {
-      if (/^[a-z]$/i.test(e.key)) return [e.key.toLowerCase().charCodeAt(0) - 96, 0];
+      if (/^[a-z]$/i.test(e.key)) return [EV.KEY, e.key.toLowerCase().charCodeAt(0) - 96, 0];
       const at = /^Key([A-Z])$/.exec(e.code || '');  // a layout without Latin letters: the key's place
-      return at ? [at[1].charCodeAt(0) - 64, 0] : null;
+      return at ? [EV.KEY, at[1].charCodeAt(0) - 64, 0] : null;
     }
-    if (e.metaKey || e.key.length !== 1) return null;
-    const c = e.key.charCodeAt(0);
-    return c >= 32 && c < 127 ? [c, 0] : null;
+    if (e.metaKey || [...e.key].length !== 1) return null;
+    const c = e.key.codePointAt(0);
+    if (c >= 32 && c < 127) return [EV.KEY, c, 0];
+    return c >= 0xa0 ? [EV.CHAR, c, 0] : null;
   }
 
   document.addEventListener('keydown', (e) => {
@@ -354,7 +359,7 @@
     }
     const k = keyOf(e);
     if (!k || !active) return;
-    send(active, [EV.KEY, k[0], k[1]]);
+    send(active, k);
     const ctrlBrowser = e.ctrlKey && BROWSER_CTRL.has(e.key.toLowerCase());
     if (!BROWSER.has(e.key) && !ctrlBrowser) e.preventDefault();
   });
@@ -378,6 +383,11 @@
   }
   canvas.addEventListener('pointerdown', (e) => { canvas.setPointerCapture(e.pointerId); canvas.focus(); pointer(e); e.preventDefault(); });
   canvas.addEventListener('pointermove', pointer);
+  // The wheel steps through the characters as the window's does: one step a notch.
+  canvas.addEventListener('wheel', (e) => {
+    if (active && e.deltaY) send(active, [EV.WHEEL, e.deltaY > 0 ? 1 : -1, 0]);
+    e.preventDefault();
+  }, { passive: false });
   canvas.addEventListener('pointerup', pointer);
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 

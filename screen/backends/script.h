@@ -10,13 +10,14 @@ namespace pxs {
 constexpr int64_t STEPS_PER_TICK = 64;    // the virtual clock counts 1/64 ticks
 constexpr int64_t GRACE_TICKS = 10000;    // how long a run may outlive its script
 
-enum class Op : uint8_t { MOVE, PRESS, RELEASE, KEY, SCREENSHOT };
+enum class Op : uint8_t { MOVE, PRESS, RELEASE, KEY, CHAR, WHEEL, SCREENSHOT };
 
 // One thing that happens at a moment of the timeline.
 struct Event {
   int64_t at;   // moment, in 1/64 ticks from the start
   Op op;
-  int a, b;     // MOVE: x, y; PRESS/RELEASE: button; KEY: key, aux; SCREENSHOT: index into shots
+  int a, b;     // MOVE: x, y; PRESS/RELEASE: button; KEY: key, aux; CHAR: code point;
+                // WHEEL: steps (positive down); SCREENSHOT: index into shots
   int line;     // script line it came from, for messages
 };
 

@@ -50,6 +50,8 @@ void deliver(const pxs::Event& e) {
     case pxs::Op::PRESS: px_button_changed(e.a, 1); break;
     case pxs::Op::RELEASE: px_button_changed(e.a, 0); break;
     case pxs::Op::KEY: px_key_typed(uint8_t(e.a), uint8_t(e.b)); break;
+    case pxs::Op::CHAR: px_char_typed(uint32_t(e.a)); break;
+    case pxs::Op::WHEEL: px_wheel_moved(e.a); break;
     case pxs::Op::SCREENSHOT: take_screenshot(e); break;
   }
 }

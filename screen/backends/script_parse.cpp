@@ -3,9 +3,11 @@
 #include <cctype>
 #include <charconv>
 #include <optional>
+#include <vector>
 
 #include "screen/backends/script.h"
 #include "screen/px_printable.h"
+#include "screen/px_utf8.h"
 
 namespace pxs {
 namespace {
@@ -25,14 +27,15 @@ struct NamedKey {
 };
 
 // Keys with names; extended keys are key 0 with their PC scan code.
-constexpr std::array<NamedKey, 27> KEY_NAMES = {{
+constexpr std::array<NamedKey, 29> KEY_NAMES = {{
     {"esc", 27, 0},    {"enter", 13, 0},  {"tab", 9, 0},      {"backspace", 8, 0},
     {"space", 32, 0},  {"f1", 0, 0x3B},   {"f2", 0, 0x3C},    {"f3", 0, 0x3D},
     {"f4", 0, 0x3E},   {"f5", 0, 0x3F},   {"f6", 0, 0x40},    {"f7", 0, 0x41},
     {"f8", 0, 0x42},   {"f9", 0, 0x43},   {"f10", 0, 0x44},   {"f11", 0, 0x85},
     {"f12", 0, 0x86},  {"up", 0, 0x48},   {"down", 0, 0x50},  {"left", 0, 0x4B},
     {"right", 0, 0x4D}, {"home", 0, 0x47}, {"end", 0, 0x4F},  {"pgup", 0, 0x49},
-    {"pgdn", 0, 0x51}, {"ins", 0, 0x52},  {"del", 0, 0x53},
+    {"pgdn", 0, 0x51}, {"ins", 0, 0x52},  {"del", 0, 0x53},   {"ctrl+pgup", 0, 0x84},
+    {"ctrl+pgdn", 0, 0x76},
 }};
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
@@ -89,6 +92,21 @@ std::optional<int> button_named(std::string_view w) {
   return std::nullopt;
 }
 
+// A character beyond ASCII that a `key` argument names: one UTF-8 character, or
+// u+XXXX (hex, U+00A0 to U+10FFFF). 0 when the argument is neither.
+uint32_t char_named(std::string_view w) {
+  const std::string l = lower(w);
+  if (l.size() > 2 && l.size() <= 8 && l.starts_with("u+")) {
+    uint32_t v = 0;
+    auto [end, ec] = std::from_chars(l.data() + 2, l.data() + l.size(), v, 16);
+    if (ec != std::errc() || end != l.data() + l.size()) return 0;
+    return v >= 0xA0 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF) ? v : 0;
+  }
+  size_t at = 0;
+  const long cp = w.empty() ? -1 : PX_UTF8_NEXT(w, &at);
+  return cp >= 0xA0 && at == w.size() ? uint32_t(cp) : 0;
+}
+
 // Parses one command line into out; returns an empty string or what is wrong.
 struct LineParser {
   Script& out;
@@ -137,10 +155,15 @@ struct LineParser {
       const std::string_view name = next_word(rest);
       if (name.empty()) return "key needs a key name";
       if (!rest.empty()) return "too many arguments to key";
-      const auto k = key_named(name);
-      if (!k) return "unknown key \"" + echo(name) + "\"";
-      add(Op::KEY, k->first, k->second);
-      return {};
+      if (const auto k = key_named(name)) {
+        add(Op::KEY, k->first, k->second);
+        return {};
+      }
+      if (const uint32_t code = char_named(name)) {
+        add(Op::CHAR, int(code), 0);
+        return {};
+      }
+      return "unknown key \"" + echo(name) + "\"";
     }
     if (cmd == "type") {
       // The text is the rest of the line after one blank, spaces included.
@@ -148,10 +171,28 @@ struct LineParser {
       if (at >= text.size()) return "type needs text";
       const std::string_view typed = text.substr(at + 1);
       if (typed.empty()) return "type needs text";
-      for (const char c : typed)
-        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
-          return "type takes printable ASCII characters only";
-      for (const char c : typed) add(Op::KEY, static_cast<unsigned char>(c), 0);
+      std::vector<long> codes;
+      for (size_t i = 0; i < typed.size();) {
+        const long cp = PX_UTF8_NEXT(typed, &i);
+        if (cp < 32 || cp == 127 || (cp > 127 && cp < 0xA0)) return "type takes printable characters only";
+        codes.push_back(cp);
+      }
+      for (const long cp : codes) {
+        if (cp < 127) add(Op::KEY, int(cp), 0);
+        else add(Op::CHAR, int(cp), 0);
+      }
+      return {};
+    }
+    if (cmd == "wheel") {
+      const std::string_view way = next_word(rest);
+      if (way != "up" && way != "down") return "wheel takes up or down";
+      int64_t n = 1;
+      if (!rest.empty()) {
+        const auto v = number(next_word(rest));
+        if (!v || *v < 1 || *v > 1000 || !rest.empty()) return "wheel takes up or down and a count from 1 to 1000";
+        n = *v;
+      }
+      add(Op::WHEEL, way == "down" ? int(n) : -int(n), 0);
       return {};
     }
     if (cmd == "tick") {

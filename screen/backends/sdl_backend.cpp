@@ -18,6 +18,7 @@
 #include "screen/backends/backend.h"
 #include "screen/icon.h"
 #include "screen/px_state.h"
+#include "screen/px_utf8.h"
 
 namespace {
 
@@ -369,6 +370,10 @@ void key_down(const SDL_KeyboardEvent& k) {
   if (enter) return px_key_typed(13, 0, held);
   if (sym == SDLK_TAB) return px_key_typed(9, 0, held);
   if (sym == SDLK_BACKSPACE) return px_key_typed(8, 0, held);
+  // Ctrl+PgUp and Ctrl+PgDn have scan codes of their own on a PC keyboard.
+  const bool ctrl_only = (k.keysym.mod & KMOD_CTRL) && !(k.keysym.mod & (KMOD_ALT | KMOD_GUI | KMOD_SHIFT));
+  if (ctrl_only && k.keysym.scancode == SDL_SCANCODE_PAGEUP) return px_key_typed(0, 0x84, held);
+  if (ctrl_only && k.keysym.scancode == SDL_SCANCODE_PAGEDOWN) return px_key_typed(0, 0x76, held);
   if (const int scan = scan_code_of(k.keysym.scancode)) return px_key_typed(0, uint8_t(scan), held);
   // Ctrl+A .. Ctrl+Z give codes 1 .. 26, as on a PC keyboard; they bring no text.
   // The letter is the layout's; a layout without Latin letters goes by the key's place.
@@ -381,12 +386,12 @@ void key_down(const SDL_KeyboardEvent& k) {
     if (const int scan = keypad_scan_code_of(k.keysym.scancode)) px_key_typed(0, uint8_t(scan), held);
 }
 
-// Characters come as UTF-8; the program's keys are the printable ASCII ones.
+// Characters come as UTF-8: printable ASCII as the program's keys, the rest
+// (a layout's é or ж) as characters only PX_INTCHAR tells.
 void text_typed(const char* text) {
-  for (const char* p = text; *p; p++) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c >= 32 && c < 127) px_key_typed(c, 0);
-  }
+  const std::string_view s = text;
+  for (size_t at = 0; at < s.size();)
+    if (const long cp = PX_UTF8_NEXT(s, &at); cp > 0) px_char_typed(uint32_t(cp));
 }
 
 void handle(const SDL_Event& e) {
@@ -408,6 +413,12 @@ void handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN: key_down(e.key); break;
     case SDL_TEXTINPUT: text_typed(e.text.text); break;
+    case SDL_MOUSEWHEEL: {
+      // SDL's y is positive away from the user, unless the desktop flips it.
+      const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      if (y != 0) px_wheel_moved(-y);
+      break;
+    }
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED)

@@ -28,7 +28,7 @@ constexpr int IDLE_POLL_MS = 16;
 constexpr int IDLE_PASSES = 3;
 constexpr int IDLE_BLOCK_MS = 1000;
 
-enum Event { NONE = 0, MOVE = 1, BUTTON = 2, KEY = 3, CLOSE = 4, REDRAW = 5 };
+enum Event { NONE = 0, MOVE = 1, BUTTON = 2, KEY = 3, CLOSE = 4, REDRAW = 5, CHAR = 6, WHEEL = 7 };
 
 bool open = false;
 bool must_present = true;
@@ -150,6 +150,8 @@ void handle(int type, int a, int b) {
     case MOVE: px_mouse_moved(a, b); break;
     case BUTTON: px_button_changed(a & 3, b); break;
     case KEY: px_key_typed(uint8_t(a), uint8_t(b)); break;
+    case CHAR: px_char_typed(uint32_t(a)); break;
+    case WHEEL: px_wheel_moved(a); break;
     case CLOSE: px_close_requested(); break;
     case REDRAW: must_present = true; break;
     default: break;
