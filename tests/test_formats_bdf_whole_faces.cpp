@@ -122,6 +122,11 @@ TEST(FormatsBdfWholeFaces, SizePicksTheFaceOfAFonAndTheFacesAreListed) {
   FONT want = twelve;
   want.setwidth = "Normal";
   expect_same_font(want, read_whole(dir / "twelve.bdf"), "twelve.bdf", {"AVERAGE_WIDTH"}, false);
+  // pxt info lists every face, with the --size that picks it.
+  const RunResult info = run_program(build_path("pxt"), {"info", "two.fon"}, dir.path);
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("face:    0, strike 0: 8 pixels high (--size 8)"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("face:    1, strike 0: 12 pixels high (--size 12), Tiny"), std::string::npos) << info.out;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // pxt info FONT: what the font is and what would keep the editor from loading it.
 #include "tools/pxt/pxt_tool.h"
+#include "formats/freetype_read.h"
 #include "formats/glyph_fit.h"
 
 #include <algorithm>
@@ -97,6 +98,25 @@ std::string spacing(const FONT& font) {
   return "proportional, advances " + std::to_string(least) + " to " + std::to_string(most);
 }
 
+// Every face and strike of a file FreeType reads, when it has more than the one
+// read (a Windows .fon has a face a size; --size picks one).
+void print_faces(const std::string& path, const FORMAT& format) {
+  const std::string_view name = format.name;
+  if (name != "bdf" && name != "pcf" && name != "winfnt" && name != "ttf" && name != "otb") return;
+  std::vector<unsigned char> bytes;
+  std::vector<FONT_FACE> faces;
+  std::string reason;
+  if (FONT_FILE_BYTES(path.c_str(), &bytes, &reason) != 0 || FONT_FACES(bytes, &faces, &reason) != 0) return;
+  if (faces.size() < 2) return;
+  for (const FONT_FACE& f : faces) {
+    std::printf("face:    %d", f.index);
+    if (f.strike >= 0) std::printf(", strike %d: %d pixels high (--size %d)", f.strike, f.height_px, f.height_px);
+    else std::printf(", scalable");
+    if (!f.family.empty()) std::printf(", %s %s", f.family.c_str(), f.style.c_str());
+    std::printf("\n");
+  }
+}
+
 void print_whole(const FONT& font, const FORMAT& format) {
   if (const std::string* v = FONT_PROPERTY(font, "psf-version"))
     std::printf("psf:     %s\n", (*v == "1" || *v == "2" ? "PSF" + *v : *v).c_str());
@@ -184,6 +204,7 @@ int info(const Options& o) {
   if (o.chars_given) whole = SELECT_CODES(whole, o.chars);
   std::printf("format:  %s\n", found->name);
   print_whole(whole, *found);
+  print_faces(path, *found);
   // The PXT view: what the editor would load of the font.
   CELL_FONT font;
   FONT_TO_CELLS(whole, found->name, &font);
