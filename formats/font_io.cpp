@@ -175,7 +175,10 @@ int FONT_READ(const char* path, const FORMAT* forced, const FORMAT_OPTIONS& opti
   // A scalable row's reader asks for --size itself only when the face has
   // outlines: a bitmap-only sfnt (fonttosfnt's .otb) reads at its own strike.
   *font = FONT{};
-  if (format->read(bytes, options, font, &reason) != 0) {
+  // A reader that needs files beside this one (BMFont's pages) finds them by its name.
+  FORMAT_OPTIONS named = options;
+  if (named.input.empty()) named.input = name;
+  if (format->read(bytes, named, font, &reason) != 0) {
     *error = name + ": " + reason;
     return -1;
   }
