@@ -23,6 +23,8 @@ struct GLYPH {
 };
 // A glyph of this size with no ink.
 GLYPH GLYPH_BLANK(int width_px, int height_px);
+// One past the rightmost column of the bitmap that has ink; 0 for a blank one.
+int GLYPH_INK_END(const GLYPH& g);
 // Pixel (x from the left column, y from the top row) of the bitmap; false outside it.
 inline bool GLYPH_INK(const GLYPH& g, int x, int y) {
   if (x < 0 || y < 0 || x >= g.width || y >= g.height) return false;

@@ -12,6 +12,17 @@ GLYPH GLYPH_BLANK(int width_px, int height_px) {
   return g;
 }
 
+int GLYPH_INK_END(const GLYPH& g) {
+  int end = 0;
+  for (int y = 0; y < g.height; y++)
+    for (int x = g.width - 1; x >= end; x--)
+      if (GLYPH_INK(g, x, y)) {
+        end = x + 1;
+        break;
+      }
+  return end;
+}
+
 uint32_t FONT_ADD_UNMAPPED(FONT* font, GLYPH glyph) {
   font->glyphs.push_back(std::move(glyph));
   return uint32_t(font->glyphs.size() - 1);

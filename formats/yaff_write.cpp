@@ -107,17 +107,6 @@ std::string code_label(uint32_t code, bool unicode) {
   return text;
 }
 
-// One past the last column of the glyph with ink; 0 when blank.
-int ink_end(const GLYPH& g) {
-  int end = 0;
-  for (int y = 0; y < g.height; y++)
-    for (int x = g.width - 1; x >= end; x--)
-      if (GLYPH_INK(g, x, y)) {
-        end = x + 1;
-        break;
-      }
-  return end;
-}
 
 // yaff's word for the spacing: XLFD's letters as yaff names them, else as given or seen.
 std::string spacing_of(const FONT& font) {
@@ -191,7 +180,7 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
     for (const std::string& l : labels[i]) out += l + ":\n";
     // The rows as far as the ink or the advance reach, whichever is wider; a
     // row needs a pixel at least.
-    const int cols = g.height > 0 ? std::max({1, ink_end(g), std::min(g.width, g.advance - g.x_off)}) : 0;
+    const int cols = g.height > 0 ? std::max({1, GLYPH_INK_END(g), std::min(g.width, g.advance - g.x_off)}) : 0;
     if (cols == 0) out += "    -\n";
     for (int y = 0; y < g.height && cols > 0; y++) {
       out += "    ";

@@ -62,6 +62,21 @@ void touch(int x0, int y0, int x1, int y1) {
   d.rects[size_t(best)] = unite(d.rects[size_t(best)], r);
 }
 
+int rects_to_present(std::array<Rect, PRESENT_RECTS>& out, Rect* shown_pointer, bool whole) {
+  std::array<Rect, DIRTY_RECTS> dirty;
+  int n = take_dirty(dirty);
+  std::copy_n(dirty.begin(), n, out.begin());
+  const Rect pointer = pointer_rect();
+  if (!shown_pointer->empty()) out[size_t(n++)] = *shown_pointer;
+  if (!pointer.empty()) out[size_t(n++)] = pointer;
+  *shown_pointer = pointer;
+  if (whole) {
+    out[0] = {0, 0, SCREEN_W - 1, SCREEN_H - 1};
+    n = 1;
+  }
+  return n;
+}
+
 int take_dirty(std::array<Rect, DIRTY_RECTS>& out) {
   const int n = g.dirty.count;
   out = g.dirty.rects;

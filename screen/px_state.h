@@ -85,6 +85,11 @@ void touch(int x0, int y0, int x1, int y1);
 inline void touch_pointer() { g.frame_serial++; }
 // Hands the dirty rectangles to the caller and starts a fresh region; the count.
 int take_dirty(std::array<Rect, DIRTY_RECTS>& out);
+// What a backend's present sends: the dirty rectangles, the pointer's old place
+// (*shown_pointer, then set to its new one) and its new place, or the whole
+// screen when whole. The count of rectangles in out.
+constexpr int PRESENT_RECTS = DIRTY_RECTS + 2;
+int rects_to_present(std::array<Rect, PRESENT_RECTS>& out, Rect* shown_pointer, bool whole);
 
 // Resets the state for a mode set (cursor, colour, clip, palette, colour table, pages).
 void reset_for_mode(int mode);

@@ -113,19 +113,9 @@ bool convert(const px::Rect& r, bool whole, const std::array<uint32_t, 16>& colo
 void present() {
   if (!open) return;
   const bool whole = must_present || shown_colours != px::g.colour_serial;
-  std::array<px::Rect, px::DIRTY_RECTS + 2> rects;
-  std::array<px::Rect, px::DIRTY_RECTS> dirty;
-  int n = px::take_dirty(dirty);
-  std::copy_n(dirty.begin(), n, rects.begin());
-  const px::Rect pointer = px::pointer_rect();
-  if (!shown_pointer.empty()) rects[size_t(n++)] = shown_pointer;
-  if (!pointer.empty()) rects[size_t(n++)] = pointer;
-  if (whole) {
-    rects[0] = {0, 0, px::SCREEN_W - 1, px::SCREEN_H - 1};
-    n = 1;
-  }
+  std::array<px::Rect, px::PRESENT_RECTS> rects;
+  const int n = px::rects_to_present(rects, &shown_pointer, whole);
   shown_frame = px::g.frame_serial;
-  shown_pointer = pointer;
   std::array<uint32_t, 16> colour{};
   for (int i = 0; i < 16; i++) {
     const uint32_t argb = px::shown_argb(i);  // ImageData is R, G, B, A in memory order

@@ -154,15 +154,7 @@ int render_whole(const Options& o, const FONT& font, const std::vector<std::stri
   std::vector<int> ends(font.glyphs.size(), -1);
   const auto ink_end = [&](const GLYPH& g) {
     int& end = ends[size_t(&g - font.glyphs.data())];
-    if (end < 0) {
-      end = 0;
-      for (int y = 0; y < g.height; y++)
-        for (int x = g.width - 1; x >= end; x--)
-          if (GLYPH_INK(g, x, y)) {
-            end = x + 1;
-            break;
-          }
-    }
+    if (end < 0) end = GLYPH_INK_END(g);
     return end;
   };
   std::set<uint32_t> missing;
