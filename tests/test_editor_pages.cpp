@@ -163,6 +163,26 @@ TEST(EditorPages, InkTheGridCannotShowIsKeptWhenTheGlyphIsEdited) {
   EXPECT_EQ(ink_of(read_font(d / "small.bdf"), 0xC0), expected);
 }
 
+// The drop marker dragged one row down (4 to 3) moves the baseline over the line
+// bottom the glyphs stand on: the BDF written says so, and reads back so.
+TEST(EditorPages, ADragOfTheDropMarkerIsWrittenIntoTheFont) {
+  TempDir d;
+  write_text(d / "small.bdf", small_bdf());
+  const FONT before = read_font(d / "small.bdf");
+  ASSERT_EQ(before.descent, 4);
+  const auto line = [](int rows) { return std::to_string(396 - 7 * rows); };
+  const RunResult r = run_editor(d.path, "tick 3\nmove 171 " + line(4) + "\npress\ntick 1\nmove 171 " + line(3) +
+                                             "\ntick 1\nrelease\ntick 2\nkey esc\n", {"small.bdf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const FONT after = read_font(d / "small.bdf");
+  EXPECT_EQ(after.descent, 3);
+  EXPECT_EQ(after.ascent, 13);
+  const GLYPH* a = FONT_GLYPH(after, 'A');
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->y_off, FONT_GLYPH(before, 'A')->y_off + 1) << "A stays on its rows of the line, a row above the baseline";
+  EXPECT_EQ(a->rows, FONT_GLYPH(before, 'A')->rows);
+}
+
 TEST(EditorPages, UndoAcrossPagesGivesTheFontBackGlyphForGlyph) {
   TempDir d;
   write_text(d / "small.bdf", small_bdf());
