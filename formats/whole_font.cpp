@@ -98,6 +98,10 @@ void FONT_TO_CELLS(const FONT& font, const char* format, CELL_FONT* cells) {
   const int descent = std::max(font.descent, 0);
   cells->max_y = std::clamp(font.ascent + font.descent, 0, FONT_MAX_ROWS);
   cells->drop = std::clamp(descent, 0, cells->max_y);
+  if (font.ascent + font.descent > FONT_MAX_ROWS)
+    cells->notes.push_back((*format ? std::string(format) + ": " : std::string()) + "the line of " +
+                           std::to_string(font.ascent + font.descent) + " rows (ascent " + std::to_string(font.ascent) +
+                           ", descent " + std::to_string(font.descent) + ") is cut to the 48 a PXT font holds");
   bool mapped[96] = {};
   for (int c = FONT_FIRST; c <= FONT_LAST; c++) {
     const GLYPH* g = FONT_GLYPH(font, uint32_t(c));

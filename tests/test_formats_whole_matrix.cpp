@@ -111,4 +111,28 @@ TEST(FormatsWholeMatrix, RealFontsThroughEveryWritableFormatAndThroughBdf) {
   }
 }
 
+// A line taller than PXT's 48 rows is cut in the view, and said (it was cut
+// without a word, the font's height simply becoming 48).
+TEST(FormatsWholeMatrix, AViewOfATallLineSaysItIsCut) {
+  FONT tall;
+  tall.ascent = 50;
+  tall.descent = 4;
+  GLYPH a = GLYPH_BLANK(8, 54);
+  GLYPH_SET(a, 0, 0, true);  // on the line's top row, which the view cannot hold
+  a.advance = 8;
+  a.y_off = -4;
+  FONT_ADD_GLYPH(&tall, std::move(a), 'A');
+  CELL_FONT cells;
+  FONT_TO_CELLS(tall, "bdf", &cells);
+  EXPECT_EQ(cells.max_y, 48);
+  const std::string said = [&] {
+    std::string all;
+    for (const std::string& n : cells.notes) all += n + "\n";
+    return all;
+  }();
+  EXPECT_NE(said.find("bdf: the line of 54 rows (ascent 50, descent 4) is cut to the 48 a PXT font holds"),
+            std::string::npos) << said;
+  EXPECT_NE(said.find("1 ink pixel above the 48-row cell cut"), std::string::npos) << said;
+}
+
 }  // namespace
