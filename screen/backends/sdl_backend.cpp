@@ -386,6 +386,9 @@ void text_typed(const char* text) {
 
 void handle(const SDL_Event& e) {
   events_handled++;
+  // Once the run is asked to end (a closed window, SIGINT, SIGTERM, SIGHUP), no
+  // further input is taken, however many events came in the same batch.
+  if (px::g.closed && e.type != SDL_WINDOWEVENT) return;
   switch (e.type) {
     case SDL_QUIT: px_close_requested(); break;
     case SDL_MOUSEMOTION: {
