@@ -146,6 +146,7 @@ FONT folded(const unsigned char* buffer) {
     font.descent = EDIT_DROP;
   }
   if (MAX_Y != start_max_y || EDIT_DROP != start_drop) font.ascent = MAX_Y - font.descent;
+  if (MAX_X != start_max_x) font.box_width = MAX_X;  // written where the format has a place (FONTBOUNDINGBOX)
   return font;
 }
 
@@ -223,7 +224,9 @@ int WHOLE_LOAD(char* filename, unsigned char* buffer) {
     std::fprintf(stderr, "%s: %s\n", filename, warning.substr(start, end - start).c_str());
     start = end + 1;
   }
-  return FONT_LOAD_IMPORTED(filename, cells, buffer);
+  const int rv = FONT_LOAD_IMPORTED(filename, cells, buffer);
+  MAX_X = std::max(MAX_X, std::min(whole.box_width, FONT_MAX_WIDTH));  // a maximum width the file declares
+  return rv;
 }
 
 void WHOLE_START(const unsigned char* buffer) {

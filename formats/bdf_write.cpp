@@ -94,7 +94,8 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   out += "FONT " + XLFD_NAME(x) + "\n";
   number_line(out, "SIZE", {(x.point_size + 5) / 10, x.res_x, x.res_y});
   const FONT_BOX box = XLFD_BOUNDS(font);
-  number_line(out, "FONTBOUNDINGBOX", {std::max(box.width, 1), std::max(box.height, 1), box.left, box.bottom});
+  const int box_width = std::max({box.width, font.box_width, 1});
+  number_line(out, "FONTBOUNDINGBOX", {box_width, std::max(box.height, 1), box.left, box.bottom});
   out += "STARTPROPERTIES " + std::to_string(properties.size()) + "\n";
   for (const XLFD_PROPERTY& p : properties)
     out += p.key + (p.integer ? " " + p.value : " \"" + p.value + "\"") + "\n";

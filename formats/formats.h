@@ -61,6 +61,9 @@ struct FONT {
   int pixel_size = 0;            // nominal size (PIXEL_SIZE); 0: the source gave none
   int point_size = 0;            // in decipoints (POINT_SIZE); 0: none
   int res_x = 0, res_y = 0;      // resolution in dots per inch; 0: none
+  // The width of the font's box as the source declares it (BDF's FONTBOUNDINGBOX),
+  // where that is wider than its glyphs' own (an editor's maximum width); 0: none.
+  int box_width = 0;
   long default_char = -1;        // DEFAULT_CHAR; -1: none
   // As the source names them (XLFD fields and their yaff / sfnt equivalents); empty: none.
   std::string family, foundry, weight, slant, setwidth, add_style, spacing;

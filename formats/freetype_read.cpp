@@ -124,6 +124,7 @@ struct BdfScan {
   std::vector<BdfGlyphInfo> info;       // the encoded glyphs, sorted by encoding
   std::string font_name;                // the FONT line (an XLFD name, mostly)
   long size[3] = {0, 0, 0};             // the SIZE line: points, x and y resolution
+  long box[4] = {0, 0, 0, 0};           // the FONTBOUNDINGBOX line: width, height, x and y offset
 };
 
 bool keyword(std::string_view line, std::string_view word) {
@@ -201,6 +202,8 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
       scan->font_name = XLFD_CUT(rest_of(line, 4), 255);
     } else if (!in_glyph && keyword(line, "SIZE")) {
       numbers(line.substr(4), scan->size, 3);
+    } else if (!in_glyph && keyword(line, "FONTBOUNDINGBOX")) {
+      numbers(line.substr(15), scan->box, 4);
     } else if (keyword(line, "STARTCHAR")) {
       in_glyph = true;
       glyph = {-1, -1, std::string(XLFD_CUT(rest_of(line, 9), 255))};
@@ -820,7 +823,11 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   PcfExtras pcf;
   if (k == Kind::PCF) pcf = pcf_extras(bytes);
   font_facts(f, k, bytes, options, faces, scan, pcf, font);
-  return read_glyphs(f, k, options, scan, pcf, font, error);
+  if (read_glyphs(f, k, options, scan, pcf, font, error) != 0) return -1;
+  // A declared box wider than the glyphs' own is kept (the maximum width an editor set).
+  if (k == Kind::BDF && scan.box[0] > XLFD_BOUNDS(*font).width && scan.box[0] <= GLYPH_MAX_SIZE)
+    font->box_width = int(scan.box[0]);
+  return 0;
 }
 
 bool starts_with(std::span<const unsigned char> bytes, std::string_view magic) {

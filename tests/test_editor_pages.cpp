@@ -183,6 +183,26 @@ TEST(EditorPages, ADragOfTheDropMarkerIsWrittenIntoTheFont) {
   EXPECT_EQ(a->rows, FONT_GLYPH(before, 'A')->rows);
 }
 
+// The maximum width marker dragged from 8 to 20 (on the space, whose own width
+// of 0 keeps its marker apart) is the BDF's FONTBOUNDINGBOX, and comes back:
+// the next run shows it where the last one left it.
+TEST(EditorPages, ADragOfTheMaximumWidthIsWrittenIntoTheFont) {
+  TempDir d;
+  write_text(d / "small.bdf", small_bdf());
+  const auto at = [](int w) { return std::to_string(176 + 7 * w) + " 400"; };
+  const RunResult r = run_editor(d.path, "tick 3\nkey space\ntick 3\nmove " + at(8) + "\npress\ntick 1\nmove " +
+                                             at(20) + "\ntick 1\nrelease\ntick 2\nkey esc\n", {"small.bdf"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<unsigned char> bytes = read_file(d / "small.bdf");
+  EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("\nFONTBOUNDINGBOX 20 "), std::string::npos);
+  EXPECT_EQ(read_font(d / "small.bdf").box_width, 20);
+  // Reopened, the marker stands at 20: dragging it from there to 24 moves it.
+  const RunResult again = run_editor(d.path, "tick 3\nkey space\ntick 3\nmove " + at(20) + "\npress\ntick 1\nmove " +
+                                                 at(24) + "\ntick 1\nrelease\ntick 2\nkey esc\n", {"small.bdf"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(read_font(d / "small.bdf").box_width, 24);
+}
+
 TEST(EditorPages, UndoAcrossPagesGivesTheFontBackGlyphForGlyph) {
   TempDir d;
   write_text(d / "small.bdf", small_bdf());
