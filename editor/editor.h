@@ -163,7 +163,6 @@ int  WHOLE_OPEN(const char* path, int size_px, const FORMAT** format, std::strin
 int  WHOLE_LOAD(char* filename, unsigned char* buffer);
 // Says on standard error how many glyphs a PXT output leaves out (those outside 32..127).
 void WHOLE_NOTE_PXT_OUTPUT(const char* filename);
-bool WHOLE_ACTIVE();                  // the input was another format, read whole
 // The row that writes the font read back in the variant it was (a PSF1 as PSF1).
 const FORMAT* WHOLE_VARIANT(const FORMAT* source);
 // After the font is in the buffer (and MAX_X, MAX_Y, EDIT_DROP are set): page 0

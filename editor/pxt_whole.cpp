@@ -23,7 +23,7 @@ struct PAGE_STORE {
   std::vector<unsigned char> now, loaded;
 };
 
-FONT whole;                        // the font as read; empty for a PXT file
+FONT whole;                        // the font as read (a PXT font: its 96 characters)
 bool have_whole = false;           // the input was another format, read whole
 std::string whole_format;          // the format it was read as, for the notes
 std::map<int, PAGE_STORE> pages;   // every page shown so far, page 0 always
@@ -244,8 +244,6 @@ void WHOLE_START(const unsigned char* buffer) {
   pages[0].loaded.assign(buffer, buffer + PXT_BUFFER_SIZE);
   start_max_x = MAX_X, start_max_y = MAX_Y, start_drop = EDIT_DROP;
 }
-
-bool WHOLE_ACTIVE() { return have_whole; }
 
 const FORMAT* WHOLE_VARIANT(const FORMAT* source) {
   if (!source || std::strcmp(source->name, "psf") != 0) return source;
