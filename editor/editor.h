@@ -91,6 +91,10 @@ void PICK_LABELS(int page);
 // pxt_util: grid drawing and fold-back, drop, backing page, input draining
 void SHOW_CHAR(unsigned char* buffer);   // buffer: a character cell
 void SAVE_GRID(unsigned char* buffer);   // buffer: a character cell
+// Folds the grid back into the cell of the character being edited when it holds
+// edits (DIRTY), and clears DIRTY: the screen is the store of that character's
+// edits. The dots are read from the framebuffer, where the pointer never is.
+void FOLD_BACK(unsigned char* font_buffer);
 int  GETBIT(const unsigned char* fp, int pos);
 void SETBIT(unsigned char* fp, int pos, int val);
 int  CALC_DROP(const unsigned char* font_buffer);

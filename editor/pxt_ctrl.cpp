@@ -74,13 +74,6 @@ constexpr int BUTT_VIEW = 1, BUTT_PREV = 2, BUTT_PICK = 5, BUTT_NEXT = 6, BUTT_E
 constexpr int PRESSED = 0, UP = 1, DISABLED = 2;
 constexpr int BACKING_PAGE = 8;
 
-// Folds a changed grid back into the cell of the character being edited.
-void fold_back(unsigned char* buffer) {
-  if (DIRTY == 0) return;
-  SAVE_GRID(PXT_CELL(buffer, static_cast<unsigned char>(EDIT_CHAR)));
-  DIRTY = 0;
-}
-
 void show_prompt(const char* text, int n) {
   PX_SETCOLOR(14);
   PX_MOVE(512, 456);
@@ -102,7 +95,7 @@ void edit_character(unsigned char* buffer, int c) {
 
 void do_view(unsigned char* buffer) {
   DISP_BUTT(BUTT_VIEW, PRESSED);
-  fold_back(buffer);  // the chart shows the character as edited
+  FOLD_BACK(buffer);  // the chart shows the character as edited
   DISP_PCX(BACKING_PAGE, "view.pcx");
   VIEW_CHARS(buffer);
   FLUSH();
@@ -114,7 +107,7 @@ void do_view(unsigned char* buffer) {
 
 void do_pick(unsigned char* buffer) {
   DISP_BUTT(BUTT_PICK, PRESSED);
-  fold_back(buffer);  // picking another character keeps these edits
+  FOLD_BACK(buffer);  // picking another character keeps these edits
   DISP_PCX(BACKING_PAGE, "template.pcx");
   VIEW_CHARS(buffer);
   if (EDIT_PAGE != 0) PICK_LABELS(EDIT_PAGE);
@@ -149,18 +142,18 @@ void DO_CTRL(int x, int y, unsigned char* buffer) {
   if (TEST_BUTTON(BUTT_PICK, x, y)) do_pick(buffer);
   if (TEST_BUTTON(BUTT_EXIT, x, y)) {
     DISP_BUTT(BUTT_EXIT, PRESSED);  // stays pressed to the end of the run
-    fold_back(buffer);
+    FOLD_BACK(buffer);
     EXIT_FLAG = 1;
   }
   const int c = static_cast<unsigned char>(EDIT_CHAR);
   if (TEST_BUTTON(BUTT_PREV, x, y) && c != 32) {
     DISP_BUTT(BUTT_PREV, PRESSED);
-    fold_back(buffer);
+    FOLD_BACK(buffer);
     edit_character(buffer, c - 1);
   }
   if (TEST_BUTTON(BUTT_NEXT, x, y) && c != 127) {
     DISP_BUTT(BUTT_NEXT, PRESSED);
-    fold_back(buffer);
+    FOLD_BACK(buffer);
     edit_character(buffer, c + 1);
   }
   DISP_BUTT(BUTT_PREV, static_cast<unsigned char>(EDIT_CHAR) == 32 ? DISABLED : UP);

@@ -245,15 +245,6 @@ void warn_unwritable(const char* output) {
   std::fprintf(stderr, "Unable to create output file\n%s: %s\n", output, PXT_WRITE_REASON());
 }
 
-// Folds the grid back into the cell of the character being edited, when it holds
-// edits. The pointer must be hidden: the dots are read from the screen.
-void fold_back(unsigned char* buffer) {
-  const int c = static_cast<unsigned char>(EDIT_CHAR);
-  if (DIRTY == 0 || c < 32 || c > 127) return;
-  SAVE_GRID(PXT_CELL(buffer, c));
-  DIRTY = 0;
-}
-
 // Where a run writes, and in which format (nullptr: the PXT working buffer as
 // the system writes it). in_place: the file the font came from, written only
 // when the run changed it or saved on purpose.
@@ -317,7 +308,7 @@ void step_character(int steps, unsigned char* buffer) {
   const int to = std::clamp(c + steps, 32, 127);
   if (to == c) return;
   PX_MOUSEVIS(0);
-  fold_back(buffer);
+  FOLD_BACK(buffer);
   EDIT_CHAR = static_cast<char>(to);
   SHOW_CHAR(PXT_CELL(buffer, to));
   CHR_STATUS(EDIT_CHAR, buffer);
@@ -426,7 +417,7 @@ int MAIN(int argc, char** argv) {
     }
     if (key >= 32 && key <= 127 && key != old_char) {
       PX_MOUSEVIS(0);
-      fold_back(buffer);  // the edits of the character left behind are kept
+      FOLD_BACK(buffer);  // the edits of the character left behind are kept
       EDIT_CHAR = static_cast<char>(key);
       SHOW_CHAR(PXT_CELL(buffer, key));
       old_char = key;
@@ -477,7 +468,7 @@ int MAIN(int argc, char** argv) {
 
   PX_MOUSEVIS(0);
   const bool write = QUIT_FLAG == 0 && (!out.in_place || WHOLE_CHANGED(buffer) || UNDO_SAVED_NOW());
-  if (QUIT_FLAG == 0) fold_back(buffer);
+  if (QUIT_FLAG == 0) FOLD_BACK(buffer);
   if (write) std::fputs(OUTSIDE_NOTE(name, out.format ? buffer : WHOLE_PAGE_ZERO(buffer), MAX_X, MAX_Y).c_str(), stderr);
   if (!out.format && write) {
     SAVE_PXT(name, WHOLE_PAGE_ZERO(buffer));

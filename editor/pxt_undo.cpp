@@ -77,15 +77,6 @@ void write_state(unsigned char* buffer, int c, const CHAR_STATE& s) {
   EDIT_DROP = s.drop;
 }
 
-// The screen is the store of the character being edited: its edits reach the
-// cell here, as before any change of character. The dots are read from the
-// framebuffer, where the pointer never is, so it may stay shown.
-void fold_back(unsigned char* buffer) {
-  if (DIRTY == 0 || !in_font(edited())) return;
-  SAVE_GRID(PXT_CELL(buffer, edited()));
-  DIRTY = 0;
-}
-
 const FORMAT* whole_format = nullptr;  // SAVE_NOW writes the whole font (UNDO_WHOLE_OUTPUT)
 bool whole_output = false;
 bool saved_by_key = false;             // Ctrl+S wrote the font in this run
@@ -126,7 +117,7 @@ void record(const STEP& step) {
 // then every marker is drawn again over them.
 void apply(unsigned char* buffer, int page, int c, const CHAR_STATE& to) {
   WHOLE_GO_PAGE(page, buffer);  // a step of another page is undone there
-  fold_back(buffer);
+  FOLD_BACK(buffer);
   const CHAR_STATE from = read_state(buffer, c);
   write_state(buffer, c, to);
   PX_MOUSEVIS(0);
@@ -163,7 +154,7 @@ void UNDO_INIT(const char* output_name) {
 void UNDO_BEGIN(unsigned char* buffer) {
   pending_open = false;
   if (!buffer || !in_font(edited())) return;
-  fold_back(buffer);
+  FOLD_BACK(buffer);
   pending.page = EDIT_PAGE;
   pending.c = static_cast<unsigned char>(edited());
   pending.before = read_state(buffer, pending.c);
@@ -175,7 +166,7 @@ void UNDO_END(unsigned char* buffer) {
   pending_open = false;
   // The press may have gone to another character (prev, next, pick); the grid
   // then holds that one, already folded back by the panel.
-  fold_back(buffer);
+  FOLD_BACK(buffer);
   if (EDIT_PAGE != pending.page) return;  // a change of page is no step
   pending.after = read_state(buffer, pending.c);
   record(pending);
@@ -201,7 +192,7 @@ int REDO(unsigned char* buffer) {
 
 void COPY_CHAR(unsigned char* buffer) {
   if (!buffer || !in_font(edited())) return;
-  fold_back(buffer);
+  FOLD_BACK(buffer);
   const auto* head = reinterpret_cast<const PXT_HEAD*>(buffer);
   std::memcpy(copy_cell.data(), PXT_CELL(buffer, edited()), PXT_CELL_SIZE);
   copy_x = head->x_size[edited() - 32];
@@ -221,7 +212,7 @@ void PASTE_CHAR(unsigned char* buffer) {
 CHAR_CELL READ_CHAR(unsigned char* buffer) {
   CHAR_CELL g{};
   if (!buffer || !in_font(edited())) return g;
-  fold_back(buffer);
+  FOLD_BACK(buffer);
   const CHAR_STATE s = read_state(buffer, edited());
   g.cell = s.cell;
   g.x_size = s.x_size;
@@ -242,7 +233,7 @@ void WRITE_CHAR(unsigned char* buffer, const CHAR_CELL& g) {
 
 int SAVE_NOW(unsigned char* buffer) {
   if (!buffer) return -1;
-  fold_back(buffer);
+  FOLD_BACK(buffer);
   std::fputs(OUTSIDE_NOTE(output, whole_output ? buffer : WHOLE_PAGE_ZERO(buffer), MAX_X, MAX_Y).c_str(), stderr);
   if (whole_output) {
     std::string why;

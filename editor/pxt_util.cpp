@@ -7,6 +7,13 @@
 #include <span>
 #include <string>
 
+void FOLD_BACK(unsigned char* font_buffer) {
+  const int c = static_cast<unsigned char>(EDIT_CHAR);
+  if (DIRTY == 0 || c < 32 || c > 127) return;
+  SAVE_GRID(PXT_CELL(font_buffer, c));
+  DIRTY = 0;
+}
+
 void ERROR(const char* s) {
   // A failure while rescuing must not rescue again.
   static bool in_error = false;
@@ -16,8 +23,7 @@ void ERROR(const char* s) {
   // The grid is the only copy of its edits, and the mode switch clears it.
   if (rescue && DIRTY && c >= 32 && c <= 127 && PX_GETMODE() == 18) {
     PX_MOUSEVIS(0);
-    SAVE_GRID(PXT_CELL(RESCUE_BUFFER, c));
-    DIRTY = 0;
+    FOLD_BACK(RESCUE_BUFFER);
   }
   PX_SETMODE(OLD_MODE);
   std::fputs(s, stderr);

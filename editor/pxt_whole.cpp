@@ -273,8 +273,7 @@ void WHOLE_GO_PAGE(int page, unsigned char* buffer) {
   if (page == EDIT_PAGE || page < 0 || page > WHOLE_LAST_PAGE() || !buffer) return;
   PX_MOUSEVIS(0);
   const int c = static_cast<unsigned char>(EDIT_CHAR);
-  if (DIRTY != 0 && c >= 32 && c <= 127) SAVE_GRID(PXT_CELL(buffer, c));  // the edits go with their page
-  DIRTY = 0;
+  FOLD_BACK(buffer);  // the edits go with their page
   pages[EDIT_PAGE].now.assign(buffer, buffer + PXT_BUFFER_SIZE);
   auto it = pages.find(page);
   if (it == pages.end()) {
