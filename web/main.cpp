@@ -77,9 +77,10 @@ EMSCRIPTEN_KEEPALIVE int web_scalable(const char* path) {
 // is then said as the editor says it): 0 loads, -1 does not. The page asks
 // first, so a file the editor refuses leaves the run in progress alone.
 EMSCRIPTEN_KEEPALIVE int web_check(const char* path) {
-  CELL_FONT imported;
+  // The editor's own opening decides, so what it would refuse at its start is said here first.
+  const FORMAT* format = nullptr;
   std::string error;
-  const int import = FONT_IMPORT(path, &imported, &error);
+  const int import = WHOLE_OPEN(path, 0, &format, &error);
   if (import < 0) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return -1;
