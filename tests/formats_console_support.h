@@ -3,6 +3,7 @@
 #pragma once
 #include "formats/formats.h"
 #include "formats/gzip.h"
+#include "tests/glyph_points.h"
 #include "tests/harness.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +35,6 @@ inline std::vector<unsigned char> WHOLE_GUNZIP(const fs::path& p) {
   return out;
 }
 
-// Ink pixels of a glyph from the origin (x right, y up), sorted.
-inline std::vector<std::pair<int, int>> WHOLE_INK(const GLYPH& g, int dx = 0, int dy = 0) {
-  std::vector<std::pair<int, int>> ink;
-  for (int y = 0; y < g.height; y++)
-    for (int x = 0; x < g.width; x++)
-      if (GLYPH_INK(g, x, y)) ink.push_back({g.x_off + x + dx, g.y_off + g.height - 1 - y + dy});
-  std::sort(ink.begin(), ink.end());
-  return ink;
-}
-
 // Every code of `want` maps in `got` to a glyph of the same advance and ink
 // (and, with `boxes`, the same bitmap box), and `got` has no other code; the
 // sequences agree too.
@@ -55,15 +46,15 @@ inline void EXPECT_SAME_GLYPHS(const FONT& want, const FONT& got, const std::str
     ASSERT_EQ(got.codes[i].code, code) << what;
     const GLYPH& a = want.glyphs[want.codes[i].glyph];
     const GLYPH& b = got.glyphs[got.codes[i].glyph];
-    const bool same = a.advance == b.advance && WHOLE_INK(a) == WHOLE_INK(b) &&
+    const bool same = a.advance == b.advance && GLYPH_POINTS(a) == GLYPH_POINTS(b) &&
                       (!boxes || (a.x_off == b.x_off && a.y_off == b.y_off && a.width == b.width &&
                                   a.height == b.height && a.rows == b.rows));
     if (!same && differ++ < 5) ADD_FAILURE() << what << ": the glyph of code " << code << " differs";
   }
   ASSERT_EQ(want.sequences.size(), got.sequences.size()) << what;
   std::vector<std::pair<std::vector<uint32_t>, std::vector<std::pair<int, int>>>> sa, sb;
-  for (const FONT_SEQUENCE& s : want.sequences) sa.push_back({s.codes, WHOLE_INK(want.glyphs[s.glyph])});
-  for (const FONT_SEQUENCE& s : got.sequences) sb.push_back({s.codes, WHOLE_INK(got.glyphs[s.glyph])});
+  for (const FONT_SEQUENCE& s : want.sequences) sa.push_back({s.codes, GLYPH_POINTS(want.glyphs[s.glyph])});
+  for (const FONT_SEQUENCE& s : got.sequences) sb.push_back({s.codes, GLYPH_POINTS(got.glyphs[s.glyph])});
   std::sort(sa.begin(), sa.end());
   std::sort(sb.begin(), sb.end());
   EXPECT_TRUE(sa == sb) << what << ": the sequences differ";

@@ -3,6 +3,7 @@
 // a glyph's ink compared where it lies against the origin.
 #pragma once
 #include "formats/formats.h"
+#include "tests/glyph_points.h"
 #include "tests/harness.h"
 
 #include <ft2build.h>
@@ -45,11 +46,8 @@ struct FreeType {
 using INK = std::set<std::pair<int, int>>;
 
 inline INK ink_of(const GLYPH& g) {
-  INK ink;
-  for (int y = 0; y < g.height; y++)
-    for (int x = 0; x < g.width; x++)
-      if (GLYPH_INK(g, x, y)) ink.insert({g.x_off + x, g.y_off + g.height - 1 - y});
-  return ink;
+  const std::vector<std::pair<int, int>> points = GLYPH_POINTS(g);
+  return INK(points.begin(), points.end());
 }
 
 inline INK ink_of(FT_GlyphSlot slot) {

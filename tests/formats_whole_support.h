@@ -4,6 +4,7 @@
 // check that two fonts place the same ink at the same codes.
 #pragma once
 #include "formats/formats.h"
+#include "tests/glyph_points.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +53,6 @@ inline FONT TEST_MANY_GLYPHS(int n, int w, int h, uint32_t first = 32) {
   return f;
 }
 
-// The ink of a glyph as points from its origin, x right and y up.
-inline std::set<std::pair<int, int>> TEST_INK(const GLYPH& g) {
-  std::set<std::pair<int, int>> ink;
-  for (int y = 0; y < g.height; y++)
-    for (int x = 0; x < g.width; x++)
-      if (GLYPH_INK(g, x, y)) ink.insert({g.x_off + x, g.y_off + g.height - 1 - y});
-  return ink;
-}
-
 // Every code of want is in got with the same ink at the same place (and the same advance when asked).
 inline void EXPECT_SAME_GLYPHS(const FONT& want, const FONT& got, bool advances, const std::string& what) {
   EXPECT_EQ(want.codes.size(), got.codes.size()) << what;
@@ -68,7 +60,7 @@ inline void EXPECT_SAME_GLYPHS(const FONT& want, const FONT& got, bool advances,
     const GLYPH* w = FONT_GLYPH(want, c.code);
     const GLYPH* g = FONT_GLYPH(got, c.code);
     ASSERT_TRUE(g) << what << ": no code " << c.code;
-    EXPECT_EQ(TEST_INK(*w), TEST_INK(*g)) << what << ": code " << c.code;
+    EXPECT_EQ(GLYPH_POINTS(*w), GLYPH_POINTS(*g)) << what << ": code " << c.code;
     if (advances) {
       EXPECT_EQ(w->advance, g->advance) << what << ": code " << c.code;
     }

@@ -1,6 +1,8 @@
 #include "tests/harness.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <png.h>
 #include <poll.h>
 #include <pty.h>
@@ -216,4 +218,24 @@ Shot read_png(const fs::path& p) {
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return s;
+}
+
+std::vector<std::string> names_in(const fs::path& d) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string first_difference(const Shot& a, const Shot& b, bool crossings) {
+  if (a.width != b.width || a.height != b.height) return "sizes differ";
+  auto crossing = [](int x, int y) {
+    return x >= 176 && x <= 624 && y >= 60 && y <= 396 && (x - 176) % 7 == 0 && (y - 60) % 7 == 0;
+  };
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++)
+      if (a.at(x, y) != b.at(x, y) && (crossings || !crossing(x, y)))
+        return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a.at(x, y)) + " vs " +
+               std::to_string(b.at(x, y));
+  return a.plte == b.plte ? "" : "palettes differ";
 }

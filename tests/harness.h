@@ -25,6 +25,8 @@ void remove_folder(const fs::path& path);
 std::vector<uint8_t> read_file(const fs::path& p);
 void write_file(const fs::path& p, const std::vector<uint8_t>& bytes);
 void write_text(const fs::path& p, const std::string& text);
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& d);
 
 // Where the built programs and the built resource library are.
 fs::path build_path(const std::string& name);   // e.g. build_path("pxt_edit")
@@ -73,4 +75,8 @@ struct Shot {
   int bit_depth = 0;                      // 8 (screenshots) or 4 (pxt's pictures)
   int at(int x, int y) const { return index[size_t(y) * width + x]; }
 };
+// Where two screenshots first differ, or "" when they agree. Where two grid
+// lines cross, the one drawn last shows; a drag and a change of character draw
+// the lines in different orders, so with crossings false those points are not compared.
+std::string first_difference(const Shot& a, const Shot& b, bool crossings = true);
 Shot read_png(const fs::path& p);   // fails the current test when the file is not a palette PNG of 8 or 4 bits

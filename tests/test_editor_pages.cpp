@@ -10,6 +10,7 @@
 #include "formats/formats.h"
 #include "formats/gzip.h"
 #include "tests/editor_support.h"
+#include "tests/glyph_points.h"
 #include "tests/harness.h"
 
 namespace {
@@ -66,16 +67,15 @@ std::vector<Seen> seen(const FONT& f) {
   return v;
 }
 
-// The pixels of a glyph as (x, y) from the origin, y rows above the baseline.
+// The ink of a code's glyph (none when it has no glyph), with a pixel more when asked.
 std::vector<std::pair<int, int>> ink_of(const FONT& f, uint32_t code) {
-  std::vector<std::pair<int, int>> v;
   const GLYPH* g = FONT_GLYPH(f, code);
-  if (!g) return v;
-  for (int y = 0; y < g->height; y++)
-    for (int x = 0; x < g->width; x++)
-      if (GLYPH_INK(*g, x, y)) v.push_back({g->x_off + x, g->y_off + g->height - 1 - y});
-  std::sort(v.begin(), v.end());
-  return v;
+  return g ? GLYPH_POINTS(*g) : std::vector<std::pair<int, int>>{};
+}
+std::vector<std::pair<int, int>> with_pixel(std::vector<std::pair<int, int>> ink, int x, int y) {
+  ink.push_back({x, y});
+  std::sort(ink.begin(), ink.end());
+  return ink;
 }
 
 struct Stamp {
@@ -127,10 +127,7 @@ TEST(EditorPages, ACharacterBeyondAsciiIsEditedAndWrittenBackAlone) {
     if (a[i].code != 0xE9) {
       EXPECT_EQ(a[i], b[i]) << "U+" << std::hex << a[i].code;
     }
-  std::vector<std::pair<int, int>> expected = ink_of(before, 0xE9);
-  expected.push_back({0, 0});
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(ink_of(after, 0xE9), expected);
+  EXPECT_EQ(ink_of(after, 0xE9), with_pixel(ink_of(before, 0xE9), 0, 0));
   EXPECT_EQ(after.copyright, "nobody");
 }
 
@@ -157,10 +154,7 @@ TEST(EditorPages, InkTheGridCannotShowIsKeptWhenTheGlyphIsEdited) {
   const RunResult r = run_editor(d.path, "tick 3\nkey À\ntick 3\n" + paint(5, 42) + "key esc\n", {"small.bdf"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("U+00C0: 2 ink pixels outside the grid's cell"), std::string::npos) << r.err;
-  std::vector<std::pair<int, int>> expected = ink_of(before, 0xC0);
-  expected.push_back({5, 1});
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(ink_of(read_font(d / "small.bdf"), 0xC0), expected);
+  EXPECT_EQ(ink_of(read_font(d / "small.bdf"), 0xC0), with_pixel(ink_of(before, 0xC0), 5, 1));
 }
 
 // The drop marker dragged one row down (4 to 3) moves the baseline over the line
@@ -281,10 +275,7 @@ TEST(EditorPages, ATerminusBdfKeepsEveryGlyphButTheOneEdited) {
       if (a[i].code != c.code) {
         EXPECT_EQ(a[i], b[i]) << "U+" << std::hex << a[i].code;
       }
-    std::vector<std::pair<int, int>> expected = ink_of(source, c.code);
-    expected.push_back({7, 11});
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(ink_of(after, c.code), expected);
+    EXPECT_EQ(ink_of(after, c.code), with_pixel(ink_of(source, c.code), 7, 11));
     EXPECT_EQ(after.properties, source.properties);
     EXPECT_EQ(after.family, source.family);
   }

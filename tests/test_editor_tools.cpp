@@ -41,21 +41,6 @@ constexpr int STRIP_MINX = 36, STRIP_MAXX = 630, STRIP_MINY = 410, STRIP_MAXY = 
 // The bottom row of every glyph of the sample text, and where the first begins.
 constexpr int TEXT_X = 42, TEXT_BOTTOM = 464;
 
-// Where two screenshots first differ, or "" when they agree; crossings false
-// skips the points where grid lines cross (the line drawn last shows there).
-std::string first_difference(const Shot& a, const Shot& b, bool crossings = true) {
-  if (a.width != b.width || a.height != b.height) return "sizes differ";
-  auto crossing = [](int x, int y) {
-    return x >= 176 && x <= 624 && y >= 60 && y <= 396 && (x - 176) % 7 == 0 && (y - 60) % 7 == 0;
-  };
-  for (int y = 0; y < a.height; y++)
-    for (int x = 0; x < a.width; x++)
-      if (a.at(x, y) != b.at(x, y) && (crossings || !crossing(x, y)))
-        return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a.at(x, y)) + " vs " +
-               std::to_string(b.at(x, y));
-  return a.plte == b.plte ? "" : "palettes differ";
-}
-
 struct ToolRun {
   TempDir d;
   RunResult r;

@@ -64,22 +64,6 @@ void run(EditRun& er, const Font* font, const std::string& script, const std::st
   er.r = run_editor(er.d.path, script, {font ? "in.pxt" : "missing.pxt", output}, e);
 }
 
-// Where two screenshots first differ, or "" when they agree. Where two grid
-// lines cross, the one drawn last shows; a drag and a change of character draw
-// the lines in different orders, so with lines: those points are not compared.
-std::string first_difference(const Shot& a, const Shot& b, bool crossings = true) {
-  if (a.width != b.width || a.height != b.height) return "sizes differ";
-  auto crossing = [](int x, int y) {
-    return x >= 176 && x <= 624 && y >= 60 && y <= 396 && (x - 176) % 7 == 0 && (y - 60) % 7 == 0;
-  };
-  for (int y = 0; y < a.height; y++)
-    for (int x = 0; x < a.width; x++)
-      if (a.at(x, y) != b.at(x, y) && (crossings || !crossing(x, y)))
-        return "at " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(a.at(x, y)) + " vs " +
-               std::to_string(b.at(x, y));
-  return a.plte == b.plte ? "" : "palettes differ";
-}
-
 // Every kind of step, undone and redone: the screen after the undo is the one
 // before the step, after the redo the one after it; the fonts written equal
 // those of runs that never undid.

@@ -20,13 +20,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::vector<std::string> names_in(const fs::path& d) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A font-like image: a header of its own, then a body, so a new header over an
 // old body is told from either.
 Bytes image(size_t size, unsigned char head, unsigned char body) {

@@ -24,13 +24,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-std::vector<std::string> names_in(const fs::path& d) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(d)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 ino_t inode(const fs::path& p) {
   struct stat st {};
   return stat(p.c_str(), &st) == 0 ? st.st_ino : 0;

@@ -58,7 +58,7 @@ TEST(FormatsBmfontRead, OurOwnOutputReadsBackWhole) {
   EXPECT_EQ(back.slant, "I");
   // Both codes of the shared glyph, and the space's advance without rows.
   ASSERT_TRUE(FONT_GLYPH(back, 0x391));
-  EXPECT_EQ(TEST_INK(*FONT_GLYPH(back, 0x391)), TEST_INK(*FONT_GLYPH(font, 'A')));
+  EXPECT_EQ(GLYPH_POINTS(*FONT_GLYPH(back, 0x391)), GLYPH_POINTS(*FONT_GLYPH(font, 'A')));
   EXPECT_EQ(FONT_GLYPH(back, 0x20)->advance, 5);
 }
 

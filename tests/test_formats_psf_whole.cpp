@@ -247,9 +247,9 @@ TEST(FormatsPsfWhole, GlyphsPastThePxtLimitsReadWhole) {
   ASSERT_EQ(font.glyphs.size(), 1u);
   EXPECT_EQ(font.glyphs[0].width, 100);
   EXPECT_EQ(font.glyphs[0].height, 49);
-  EXPECT_EQ(WHOLE_INK(font.glyphs[0]).size(), 4900u) << "the padding bits past 100 are no ink";
+  EXPECT_EQ(GLYPH_POINTS(font.glyphs[0]).size(), 4900u) << "the padding bits past 100 are no ink";
   const FONT back = read_whole(WHOLE_WRITE("psf", font));
-  EXPECT_EQ(WHOLE_INK(back.glyphs[0]), WHOLE_INK(font.glyphs[0]));
+  EXPECT_EQ(GLYPH_POINTS(back.glyphs[0]), GLYPH_POINTS(font.glyphs[0]));
 }
 
 }  // namespace

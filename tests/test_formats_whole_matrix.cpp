@@ -3,6 +3,7 @@
 // and none is dropped. A fixed-cell format (PSF, .hex, a PNG sheet) may move
 // a glyph inside its cell, which it says; then its ink's shape must match.
 #include "tests/formats_bdf_whole_support.h"
+#include "tests/glyph_points.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,16 +12,7 @@ namespace {
 
 using namespace formats_test;
 
-// A glyph's ink as (x, y) from the origin, y rows above the baseline, sorted.
 using Ink = std::vector<std::pair<int, int>>;
-Ink ink_of(const GLYPH& g) {
-  Ink v;
-  for (int y = 0; y < g.height; y++)
-    for (int x = 0; x < g.width; x++)
-      if (GLYPH_INK(g, x, y)) v.push_back({g.x_off + x, g.y_off + g.height - 1 - y});
-  std::sort(v.begin(), v.end());
-  return v;
-}
 // The same ink moved so its leftmost and lowest pixels are at 0.
 Ink shape_of(Ink v) {
   if (v.empty()) return v;
@@ -44,7 +36,7 @@ void expect_every_code(const FONT& want, const FONT& got, const std::string& wha
       continue;
     }
     const GLYPH& a = want.glyphs[c.glyph];
-    const Ink ia = ink_of(a), ib = ink_of(*b);
+    const Ink ia = GLYPH_POINTS(a), ib = GLYPH_POINTS(*b);
     if (moved && ia != ib) ++*moved;
     const bool same = fixed_cell ? shape_of(ia) == shape_of(ib) : ia == ib;
     if (!same || (!fixed_cell && a.advance != b->advance)) {

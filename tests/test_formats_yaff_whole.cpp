@@ -87,7 +87,7 @@ TEST(FormatsYaffWhole, AConsoleFontComesBackGlyphForGlyph) {
   EXPECT_EQ(back.glyphs.size(), 256u);
   EXPECT_SAME_GLYPHS(font, back, "Lat15-Terminus16 through yaff", false);
   for (size_t g = 0; g < font.glyphs.size(); g++)
-    ASSERT_EQ(WHOLE_INK(back.glyphs[g]), WHOLE_INK(font.glyphs[g])) << "glyph " << g << " in its place";
+    ASSERT_EQ(GLYPH_POINTS(back.glyphs[g]), GLYPH_POINTS(font.glyphs[g])) << "glyph " << g << " in its place";
 }
 
 TEST(FormatsYaffWhole, EveryLabelOfAGlyphCounts) {

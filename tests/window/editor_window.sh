@@ -22,12 +22,6 @@ start() {  # start OUTPUT: the editor on a blank font, window found and focused
   sleep 0.5
 }
 
-paint() {  # paint COLUMN ROW: a click on that grid cell
-  to $(( 179 + 7 * $1 )) $(( 63 + 7 * $2 ))
-  xdotool click 1
-  sleep 0.4
-}
-
 byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
 # Bit of cell (column j, row i) of character c in the blank font as saved: 376-byte
 # records, 24 rows of 5 bytes, stored row 0 = cell row 24.

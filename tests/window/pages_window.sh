@@ -60,9 +60,7 @@ sleep 0.5
 xdotool type 'é'
 sleep 0.5
 # Column 0 of the row above the baseline: the line bottom is row 47, 4 rows below it.
-to $(( 179 + 7 * 0 )) $(( 63 + 7 * 43 ))
-xdotool click 1
-sleep 0.4
+paint 0 43
 xdotool key Escape
 for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the editor did not end"

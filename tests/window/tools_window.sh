@@ -13,30 +13,6 @@ command -v xdotool >/dev/null || { echo "SKIPPED: xdotool missing" >&2; exit 77;
 
 in_temp_dir tools_window
 
-paint() {  # paint COLUMN ROW: a click on that grid cell
-  to $(( 179 + 7 * $1 )) $(( 63 + 7 * $2 ))
-  xdotool click 1
-  sleep 0.4
-}
-
-# Bit of cell (column j, row i) of 'A' in the blank font as saved: 376-byte
-# records, 24 rows of 5 bytes, stored row 0 = cell row 24.
-ink() {  # ink FILE J I: 1 when set, else 0
-  local at=$(( 194 + 33 * 376 + ($3 - 24) * 5 + $2 / 8 ))
-  local got; got="$(od -An -tu1 -j "$at" -N1 "$1" | tr -d ' ')"
-  [ $(( got & (0x80 >> ($2 % 8)) )) -ne 0 ] && echo 1 || echo 0
-}
-
-title_is() {  # title_is TEXT: the window's title, given a moment to change
-  local got=""
-  for _ in $(seq 1 20); do
-    got="$(xdotool getwindowname "$wid" 2>/dev/null)"
-    [ "$got" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "window title \"$got\", not \"$1\""
-}
-
 PXT_EDIT_PXR="$library" env --default-signal=INT "$editor" missing.pxt out.pxt >out.txt 2>err.txt &
 pid=$!
 find_window "$pid" err.txt
