@@ -48,7 +48,8 @@ int  PX_KEYREPEAT();                    // 1 when the key PX_INTKEY gave last re
 // 0 for none, an extended key or a control key. (Characters beyond ASCII come
 // only through here: PX_INTKEY gives them as key 0, aux 0.)
 uint32_t PX_INTCHAR();
-// Mouse wheel steps since the last call: positive towards the user (down), negative away.
+// Mouse wheel steps since the last call, as the last poll (PX_MOUSEPOS,
+// PX_MOUSEBUT, PX_INTKEY) brought them: positive towards the user (down).
 int  PX_MOUSEWHEEL();
 void PX_WAITFOR(int ticks);
 int  PX_CLOSED();                       // 1 once the window was closed or the run asked to stop

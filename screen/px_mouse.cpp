@@ -152,7 +152,8 @@ void PX_INTKEY(unsigned char* key, unsigned char* aux) {
 uint32_t PX_INTCHAR() { return g.last_char; }
 
 int PX_MOUSEWHEEL() {
-  px_backend().poll();
+  // No poll of its own: the steps are what the last poll brought, so reading
+  // them adds no moment to the script display's clock.
   const int steps = g.mouse.wheel;
   g.mouse.wheel = 0;
   return steps;

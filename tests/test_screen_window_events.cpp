@@ -69,6 +69,7 @@ TEST(ScreenWindowEvents, TextBeyondAsciiCtrlPagesAndTheWheelReachTheProgram) {
   e.type = SDL_MOUSEWHEEL;
   e.wheel.y = -2;  // two notches towards the user
   ASSERT_EQ(SDL_PushEvent(&e), 1);
+  PX_INTKEY(&key, &aux);  // the poll of the editor's pass, which brings the wheel's steps
   EXPECT_EQ(PX_MOUSEWHEEL(), 2);
   EXPECT_EQ(PX_MOUSEWHEEL(), 0);
 }
