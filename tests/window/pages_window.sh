@@ -53,12 +53,21 @@ case "$exec_line" in *--in-place*%f*) ;; *) fail "the desktop entry's Exec line 
 read -r -a words <<< "${exec_line//%f/small.bdf}"
 words[0]="$editor"
 
+# é on a key of its own before the window opens: a layout that has it, as a
+# user's would (xdotool's passing remap of a spare key can come and go before
+# the window reads the keyboard's map, and the key then types nothing).
+command -v xmodmap >/dev/null || { echo "SKIPPED: xmodmap missing" >&2; exit 77; }
+spare="$(xmodmap -pke | awk 'NF == 3 { print $2; exit }')"
+[ -n "$spare" ] || fail "no spare keycode for é"
+xmodmap -e "keycode $spare = eacute" || fail "xmodmap could not map é"
+
 PXT_EDIT_PXR="$library" env --default-signal=INT "${words[@]}" 2>err.txt >out.txt &
 pid=$!
 find_window "$pid" err.txt
 sleep 0.5
-xdotool type 'é'
-sleep 0.5
+xdotool key eacute
+# é stands on the page of U+00E0 to U+013F, which the title names once it is shown.
+title_is "small.bdf - U+00E0..U+013F - PXT_EDIT"
 # Column 0 of the row above the baseline: the line bottom is row 47, 4 rows below it.
 paint 0 43
 xdotool key Escape
