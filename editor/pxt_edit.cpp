@@ -129,7 +129,7 @@ struct CommandLine {
   enum Action { RUN, HELP, VERSION, BAD_OPTION } action = RUN;
   std::vector<char*> names;
   const char* bad = nullptr;  // the unknown option, or the option whose value is missing or wrong
-  const char* why = "unknown option";
+  const char* why = nullptr;  // what is wrong with the option's value; nullptr: an unknown option
   int size_px = 0;            // --size: the pixel size a scalable face is opened at
   char* in_place = nullptr;   // -i, --in-place: the font edited and written back
 };
@@ -336,7 +336,7 @@ int MAIN(int argc, char** argv) {
         std::fprintf(stderr, "pxt_edit: --preview needs a TEXT\n%s", USAGE_LINES);
         return 2;
       }
-      if (std::strcmp(command.why, "unknown option") == 0)
+      if (!command.why)
         std::fprintf(stderr, "pxt_edit: unknown option %s (put -- before a file name that starts with a dash)\n%s",
                      command.bad, USAGE_LINES);
       else
