@@ -298,6 +298,25 @@ TEST(EditorPages, ScalableFacesAskForASizeAndAreWrittenBesideAsBdf) {
   EXPECT_EQ(read_file(d / "mono.ttf"), read_file(face));
 }
 
+// --size and --in-place with a value that is missing or no size: a usage
+// error (status 2) that names the option, and nothing read or written.
+TEST(EditorPages, SizeAndInPlaceWithoutAGoodValueAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  for (const Case& c : {Case{{"--size", "0", "x.bdf"}, "--size takes a pixel size from 1 to 255"},
+                        Case{{"--size=12px", "x.bdf"}, "--size takes a pixel size"}, Case{{"--size"}, "--size takes"},
+                        Case{{"-i"}, "this option needs a font file: -i"},
+                        Case{{"--in-place="}, "this option needs a font file"}}) {
+    TempDir d;
+    const RunResult r = run_editor(d.path, "tick 3\nkey esc\n", c.args);
+    EXPECT_EQ(r.status, 2) << c.args.front();
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(d / "a.out") || fs::exists(d / "x.bdf")) << c.args.front();
+  }
+}
+
 TEST(EditorPages, AFontTooBigForTheGridIsRefusedNamingPxt) {
   TempDir d;
   std::string tall = small_bdf();
