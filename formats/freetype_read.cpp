@@ -112,12 +112,16 @@ int bdf_int(FT_Face face, const char* name, int fallback) {
 
 // ---- What the BDF text says beside FreeType ----
 
+// A glyph's name is a place in the file's text (which outlives the scan's
+// use): a font of a million glyphs holds no second copy of their names.
 struct BdfGlyphInfo {
   long encoding;
   int swidth;
-  std::string name;
+  uint32_t name_at;
+  uint8_t name_size;
 };
 struct BdfScan {
+  std::string_view text;
   uint64_t glyphs = 0, bitmap_bytes = 0, unencoded = 0;
   std::vector<std::string> properties;  // names in the file's order
   std::vector<std::string> comments;
@@ -125,11 +129,9 @@ struct BdfScan {
   std::string font_name;                // the FONT line (an XLFD name, mostly)
   long size[3] = {0, 0, 0};             // the SIZE line: points, x and y resolution
   long box[4] = {0, 0, 0, 0};           // the FONTBOUNDINGBOX line: width, height, x and y offset
+  std::string_view name_of(const BdfGlyphInfo& g) const { return text.substr(g.name_at, g.name_size); }
 };
 
-bool keyword(std::string_view line, std::string_view word) {
-  return line.starts_with(word) && (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t');
-}
 std::string_view rest_of(std::string_view line, size_t from) {
   std::string_view r = from < line.size() ? line.substr(from) : std::string_view();
   while (!r.empty() && (r.front() == ' ' || r.front() == '\t')) r.remove_prefix(1);
@@ -160,15 +162,17 @@ int numbers(std::string_view r, long* out, int most) {
 // counts for nothing), so no line ending hides a glyph from the count.
 bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* error) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  scan->text = text;
   bool in_properties = false, in_glyph = false;
   size_t comment_bytes = 0;
-  BdfGlyphInfo glyph{-1, -1, ""};
+  BdfGlyphInfo glyph{-1, -1, 0, 0};
   // The next LF and the next CR at or after `at`, each found again only once passed.
   size_t next_lf = 0, next_cr = 0;
   auto next = [&](char c, size_t from) {
     const void* p = std::memchr(text.data() + from, c, text.size() - from);
     return p ? size_t(static_cast<const char*>(p) - text.data()) : text.size();
   };
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
   for (size_t at = 0; at < text.size();) {
     if (next_lf < at || at == 0) next_lf = next('\n', at);
     if (next_cr < at || at == 0) next_cr = next('\r', at);
@@ -178,46 +182,59 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
     // Only lines of these first letters say anything here (bitmap rows are skipped fast).
     if (line.empty() || (!in_properties && line[0] != 'S' && line[0] != 'B' && line[0] != 'C' && line[0] != 'E' && line[0] != 'F'))
       continue;
+    // Every keyword has a letter past F within its first three: a row of hex digits is none.
+    if (!in_properties && hex(line[0]) && (line.size() < 2 || hex(line[1])) && (line.size() < 3 || hex(line[2])))
+      continue;
+    // A keyword is the line's first word, up to a space or a tab.
+    size_t word_end = 0;
+    while (word_end < line.size() && line[word_end] != ' ' && line[word_end] != '\t') word_end++;
+    const std::string_view word = line.substr(0, word_end);
     // Counted in every state, so no line FreeType may take as a glyph escapes.
-    if (keyword(line, "STARTCHAR")) scan->glyphs++;
-    if (keyword(line, "BBX")) {
+    if (word == "STARTCHAR") scan->glyphs++;
+    if (word == "BBX") {
       // FreeType holds a box's width and height in 16 bits and refuses a larger one.
       long v[2] = {0, 0};
       if (numbers(line.substr(3), v, 2) == 2 && v[0] > 0 && v[1] > 0 && v[0] <= 65535 && v[1] <= 65535)
         scan->bitmap_bytes += uint64_t((v[0] + 7) / 8) * uint64_t(v[1]);
     }
-    if (keyword(line, "COMMENT")) {
+    if (word == "COMMENT") {
       const std::string_view c = rest_of(line, 7);
       if (comment_bytes + c.size() < (size_t(1) << 20)) {
         scan->comments.emplace_back(c);
         comment_bytes += c.size();
       }
     } else if (in_properties) {
-      if (keyword(line, "ENDPROPERTIES")) in_properties = false;
+      if (word == "ENDPROPERTIES") in_properties = false;
       else if (scan->properties.size() < 65536)
-        scan->properties.emplace_back(line.substr(0, std::min(line.find_first_of(" \t"), size_t(255))));
-    } else if (keyword(line, "STARTPROPERTIES")) {
+        scan->properties.emplace_back(word.substr(0, std::min(word.size(), size_t(255))));
+    } else if (word == "STARTPROPERTIES") {
       in_properties = true;
-    } else if (!in_glyph && scan->font_name.empty() && keyword(line, "FONT")) {
+    } else if (!in_glyph && scan->font_name.empty() && word == "FONT") {
       scan->font_name = XLFD_CUT(rest_of(line, 4), 255);
-    } else if (!in_glyph && keyword(line, "SIZE")) {
+    } else if (!in_glyph && word == "SIZE") {
       numbers(line.substr(4), scan->size, 3);
-    } else if (!in_glyph && keyword(line, "FONTBOUNDINGBOX")) {
+    } else if (!in_glyph && word == "FONTBOUNDINGBOX") {
       numbers(line.substr(15), scan->box, 4);
-    } else if (keyword(line, "STARTCHAR")) {
+    } else if (!in_glyph && word == "CHARS") {
+      // Room for the glyphs the font says it has, as many as the file can hold.
+      long n = 0;
+      if (numbers(line.substr(5), &n, 1) == 1 && n > 0 && scan->info.empty())
+        scan->info.reserve(size_t(std::min({n, MAX_GLYPHS, long(text.size() / 32)})));
+    } else if (word == "STARTCHAR") {
       in_glyph = true;
-      glyph = {-1, -1, std::string(XLFD_CUT(rest_of(line, 9), 255))};
-    } else if (in_glyph && keyword(line, "ENCODING")) {
+      const std::string_view name = rest_of(line, 9);
+      glyph = {-1, -1, name.empty() ? 0 : uint32_t(name.data() - text.data()), uint8_t(XLFD_CUT_SIZE(name, 255))};
+    } else if (in_glyph && word == "ENCODING") {
       long v[2] = {-1, -1};
       numbers(line.substr(8), v, 2);
       glyph.encoding = v[0];
-    } else if (in_glyph && keyword(line, "SWIDTH")) {
+    } else if (in_glyph && word == "SWIDTH") {
       long v[1] = {-1};
       if (numbers(line.substr(6), v, 1) == 1 && v[0] >= 0 && v[0] <= 2147483647L) glyph.swidth = int(v[0]);
-    } else if (in_glyph && keyword(line, "ENDCHAR")) {
+    } else if (in_glyph && word == "ENDCHAR") {
       in_glyph = false;
       if (glyph.encoding >= 0) {
-        if (scan->info.size() < size_t(MAX_GLYPHS)) scan->info.push_back(std::move(glyph));
+        if (scan->info.size() < size_t(MAX_GLYPHS)) scan->info.push_back(glyph);
       } else {
         scan->unencoded++;
       }
@@ -711,7 +728,7 @@ void name_glyph(FT_Face f, Kind k, FT_UInt gi, uint32_t code, const BdfScan& sca
                                    ? &scan.info[gi - 1]
                                    : bdf_info(scan, code);
     if (info) {
-      g->name = info->name;
+      g->name = scan.name_of(*info);
       g->swidth = info->swidth;
     }
   } else if (k == Kind::PCF) {

@@ -102,15 +102,14 @@ void put_metric(Out& o, const Metric& m, bool compressed) {
   }
 }
 
-std::vector<unsigned char> metrics_table(const std::vector<Metric>& ms, uint32_t* format) {
+uint32_t metrics_table(Out& o, const std::vector<Metric>& ms) {
   const bool compressed = std::all_of(ms.begin(), ms.end(), [](const Metric& m) { return m.fits_a_byte(); });
-  *format = PCF_OUT_FORMAT | (compressed ? PCF_COMPRESSED : 0);
-  Out o;
-  o.le32(*format);
+  const uint32_t format = PCF_OUT_FORMAT | (compressed ? PCF_COMPRESSED : 0);
+  o.le32(format);
   if (compressed) o.be16(int(ms.size()));
   else o.be32(long(ms.size()));
   for (const Metric& m : ms) put_metric(o, m, compressed);
-  return o.b;
+  return format;
 }
 
 struct Bounds {
@@ -126,8 +125,7 @@ struct Bounds {
 };
 
 // The accelerators: X11's flags and bounds of every glyph (and of their ink).
-std::vector<unsigned char> accelerators(const FONT& font, const std::vector<Metric>& ms,
-                                        const std::vector<Metric>* inks, uint32_t* format) {
+uint32_t accelerators(Out& o, const FONT& font, const std::vector<Metric>& ms, const std::vector<Metric>* inks) {
   Bounds b, ink;
   int max_overlap = -32768, negative = 0;
   for (size_t i = 0; i < ms.size(); i++) {
@@ -149,9 +147,8 @@ std::vector<unsigned char> accelerators(const FONT& font, const std::vector<Metr
                         hi.descent == descent;
   const bool ink_inside = lo.lsb >= 0 && max_overlap <= 0 && lo.ascent >= -descent && hi.ascent <= ascent &&
                           -lo.descent <= ascent && hi.descent <= descent;
-  *format = PCF_OUT_FORMAT | (inks ? PCF_ACCEL_W_INKBOUNDS : 0);
-  Out o;
-  o.le32(*format);
+  const uint32_t format = PCF_OUT_FORMAT | (inks ? PCF_ACCEL_W_INKBOUNDS : 0);
+  o.le32(format);
   o.u8(max_overlap <= lo.lsb);  // no overlap
   o.u8(constant_metrics);
   o.u8(terminal);
@@ -169,7 +166,7 @@ std::vector<unsigned char> accelerators(const FONT& font, const std::vector<Metr
     put_metric(o, ink.min, false);
     put_metric(o, ink.max, false);
   }
-  return o.b;
+  return format;
 }
 
 // A pool of NUL-ended strings and their offsets.
@@ -183,9 +180,8 @@ struct Pool {
   }
 };
 
-std::vector<unsigned char> properties_table(const std::vector<XLFD_PROPERTY>& props) {
+uint32_t properties_table(Out& o, const std::vector<XLFD_PROPERTY>& props) {
   Pool pool;
-  Out o;
   o.le32(PCF_OUT_FORMAT);
   o.be32(long(props.size()));
   for (const XLFD_PROPERTY& p : props) {
@@ -196,14 +192,13 @@ std::vector<unsigned char> properties_table(const std::vector<XLFD_PROPERTY>& pr
   o.pad4();
   o.be32(long(pool.bytes.size()));
   o.b.insert(o.b.end(), pool.bytes.begin(), pool.bytes.end());
-  return o.b;
+  return PCF_OUT_FORMAT;
 }
 
 int row_bytes(int width, int pad) { return (width + 8 * pad - 1) / (8 * pad) * pad; }
 
 // Each glyph's rows as wide as its metric (ms), padded to PAD bytes.
-std::vector<unsigned char> bitmaps_table(const std::vector<const GLYPH*>& glyphs, const std::vector<Metric>& ms) {
-  Out o;
+uint32_t bitmaps_table(Out& o, const std::vector<const GLYPH*>& glyphs, const std::vector<Metric>& ms) {
   o.le32(PCF_OUT_FORMAT);
   o.be32(long(glyphs.size()));
   long offset = 0;
@@ -228,7 +223,17 @@ std::vector<unsigned char> bitmaps_table(const std::vector<const GLYPH*>& glyphs
       at[last_byte - 1] &= last;
     }
   }
-  return o.b;
+  return PCF_OUT_FORMAT;
+}
+
+// The bytes the tables will take, near enough that the file is seldom moved as it grows.
+size_t estimated_size(const std::vector<const GLYPH*>& glyphs, const std::vector<Metric>& ms,
+                      const std::vector<XLFD_PROPERTY>& props, size_t cells) {
+  size_t bytes = 1024 + 2 * cells;
+  for (const XLFD_PROPERTY& p : props) bytes += 10 + p.key.size() + p.value.size();
+  for (size_t i = 0; i < glyphs.size(); i++)
+    bytes += 56 + glyphs[i]->name.size() + size_t(glyphs[i]->height) * size_t(row_bytes(ms[i].rsb - ms[i].lsb, PAD));
+  return bytes;
 }
 
 }  // namespace
@@ -279,95 +284,97 @@ int PCF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   const bool with_ink = std::all_of(ms.begin(), ms.end(), [&](const Metric& m) { return m == ms.front(); });
   if (clamped) notes.push_back("pcf: " + std::to_string(clamped) + " metrics held to the 16 bits a PCF metric has");
 
-  // The first code of each glyph names it, as a BDF entry would.
-  std::vector<uint32_t> first_code(glyphs.size(), 0);
-  std::vector<bool> named(glyphs.size(), false);
-  const int cols = last_col - first_col + 1, rows = last_row - first_row + 1;
-  std::vector<uint16_t> cells(size_t(cols) * size_t(rows), PCF_NO_GLYPH);
-  for (const FONT_CODE& c : font.codes) {
-    if (c.glyph >= font.glyphs.size() || c.code > 0xFFFF || index[c.glyph] == UINT32_MAX) continue;
-    const uint32_t gi = index[c.glyph];
-    if (gi >= PCF_NO_GLYPH) continue;  // an index the table cannot name
-    cells[size_t(int(c.code >> 8) - first_row) * size_t(cols) + size_t(int(c.code & 0xFF) - first_col)] = uint16_t(gi);
-    if (!named[gi]) {
-      named[gi] = true;
-      first_code[gi] = c.code;
-    }
-  }
   if (glyphs.size() > PCF_NO_GLYPH)
     notes.push_back("pcf: glyphs past the 65,535th cannot be reached by a code in a PCF");
+  const int cols = last_col - first_col + 1, rows = last_row - first_row + 1;
+  const size_t cells = size_t(cols) * size_t(rows);
+  const std::vector<XLFD_PROPERTY> props = XLFD_PROPERTIES(font, x, false, "pcf", &notes);
 
+  // The tables follow the table of contents in one buffer, each padded to 4 bytes.
   struct Table {
     uint32_t type, format;
-    std::vector<unsigned char> bytes;
+    size_t at, size;
   };
   std::vector<Table> tables;
-  const std::vector<XLFD_PROPERTY> props = XLFD_PROPERTIES(font, x, false, "pcf", &notes);
-  tables.push_back({PCF_PROPERTIES, PCF_OUT_FORMAT, properties_table(props)});
-  uint32_t format = 0;
-  std::vector<unsigned char> accel = accelerators(font, ms, with_ink ? &inks : nullptr, &format);
-  tables.push_back({PCF_ACCELERATORS, format, accel});
-  std::vector<unsigned char> metrics = metrics_table(ms, &format);
-  tables.push_back({PCF_METRICS, format, std::move(metrics)});
-  tables.push_back({PCF_BITMAPS, PCF_OUT_FORMAT, bitmaps_table(glyphs, ms)});
-  if (with_ink) {
-    std::vector<unsigned char> ink = metrics_table(inks, &format);
-    tables.push_back({PCF_INK_METRICS, format, std::move(ink)});
-  }
+  const size_t count = with_ink ? 9 : 8;
+  Out file;
+  file.b.reserve(estimated_size(glyphs, ms, props, cells));
+  file.grow(8 + 16 * count);
+  const auto table = [&](uint32_t type, uint32_t format) {
+    const size_t at = tables.empty() ? 8 + 16 * count : tables.back().at + tables.back().size;
+    file.pad4();
+    tables.push_back({type, format, at, file.b.size() - at});
+  };
+  table(PCF_PROPERTIES, properties_table(file, props));
+  const size_t accel_at = file.b.size();
+  const uint32_t accel_format = accelerators(file, font, ms, with_ink ? &inks : nullptr);
+  table(PCF_ACCELERATORS, accel_format);
+  const std::vector<unsigned char> accel(file.b.begin() + ptrdiff_t(accel_at), file.b.end());
+  table(PCF_METRICS, metrics_table(file, ms));
+  table(PCF_BITMAPS, bitmaps_table(file, glyphs, ms));
+  if (with_ink) table(PCF_INK_METRICS, metrics_table(file, inks));
+
+  // The encodings; the first code of each glyph names it, as a BDF entry would.
+  std::vector<uint32_t> first_code(glyphs.size(), 0);
+  std::vector<bool> named(glyphs.size(), false);
   {
     const long d = XLFD_DEFAULT_CHAR(font);
-    Out o;
-    o.le32(PCF_OUT_FORMAT);
-    o.be16(first_col);
-    o.be16(last_col);
-    o.be16(first_row);
-    o.be16(last_row);
-    o.be16(d >= 0 && d <= 0xFFFF ? int(d) : PCF_NO_GLYPH);
-    unsigned char* at = o.grow(2 * cells.size());
-    for (uint16_t c : cells) {
-      *at++ = static_cast<unsigned char>(c >> 8);
-      *at++ = static_cast<unsigned char>(c);
+    file.le32(PCF_OUT_FORMAT);
+    file.be16(first_col);
+    file.be16(last_col);
+    file.be16(first_row);
+    file.be16(last_row);
+    file.be16(d >= 0 && d <= 0xFFFF ? int(d) : PCF_NO_GLYPH);
+    unsigned char* cell = file.grow(2 * cells);
+    std::memset(cell, 0xFF, 2 * cells);  // PCF_NO_GLYPH in every cell no code reaches
+    for (const FONT_CODE& c : font.codes) {
+      if (c.glyph >= font.glyphs.size() || c.code > 0xFFFF || index[c.glyph] == UINT32_MAX) continue;
+      const uint32_t gi = index[c.glyph];
+      if (gi >= PCF_NO_GLYPH) continue;  // an index the table cannot name
+      unsigned char* at = cell + 2 * (size_t(int(c.code >> 8) - first_row) * size_t(cols) + size_t(int(c.code & 0xFF) - first_col));
+      at[0] = static_cast<unsigned char>(gi >> 8);
+      at[1] = static_cast<unsigned char>(gi);
+      if (!named[gi]) {
+        named[gi] = true;
+        first_code[gi] = c.code;
+      }
     }
-    tables.push_back({PCF_BDF_ENCODINGS, PCF_OUT_FORMAT, std::move(o.b)});
+    table(PCF_BDF_ENCODINGS, PCF_OUT_FORMAT);
   }
-  {
-    Out o;
-    o.le32(PCF_OUT_FORMAT);
-    o.be32(long(glyphs.size()));
-    for (const GLYPH* g : glyphs) o.be32(XLFD_SWIDTH(*g, x));
-    tables.push_back({PCF_SWIDTHS, PCF_OUT_FORMAT, std::move(o.b)});
-  }
+  file.le32(PCF_OUT_FORMAT);
+  file.be32(long(glyphs.size()));
+  for (const GLYPH* g : glyphs) file.be32(XLFD_SWIDTH(*g, x));
+  table(PCF_SWIDTHS, PCF_OUT_FORMAT);
   {
     int cut = 0;
     Pool pool;
-    Out o;
-    o.le32(PCF_OUT_FORMAT);
-    o.be32(long(glyphs.size()));
+    file.le32(PCF_OUT_FORMAT);
+    file.be32(long(glyphs.size()));
     for (size_t i = 0; i < glyphs.size(); i++)
-      o.be32(pool.add(XLFD_GLYPH_NAME(*glyphs[i], first_code[i], named[i], font.unicode, &cut)));
-    o.be32(long(pool.bytes.size()));
-    o.b.insert(o.b.end(), pool.bytes.begin(), pool.bytes.end());
-    tables.push_back({PCF_GLYPH_NAMES, PCF_OUT_FORMAT, std::move(o.b)});
+      file.be32(pool.add(XLFD_GLYPH_NAME(*glyphs[i], first_code[i], named[i], font.unicode, &cut)));
+    file.be32(long(pool.bytes.size()));
+    file.b.insert(file.b.end(), pool.bytes.begin(), pool.bytes.end());
+    table(PCF_GLYPH_NAMES, PCF_OUT_FORMAT);
     if (cut) notes.push_back("pcf: " + std::to_string(cut) + " glyph names cut to the 99 bytes X11's tools read");
   }
-  tables.push_back({PCF_BDF_ACCELERATORS, tables[1].format, std::move(accel)});
+  file.b.insert(file.b.end(), accel.begin(), accel.end());
+  table(PCF_BDF_ACCELERATORS, accel_format);
 
-  Out file;
-  file.u8(1);
-  file.u8('f');
-  file.u8('c');
-  file.u8('p');
-  file.le32(uint32_t(tables.size()));
-  uint32_t offset = uint32_t(8 + 16 * tables.size());
-  for (Table& t : tables) {
-    while (t.bytes.size() % 4) t.bytes.push_back(0);
-    file.le32(t.type);
-    file.le32(t.format);
-    file.le32(uint32_t(t.bytes.size()));
-    file.le32(offset);
-    offset += uint32_t(t.bytes.size());
+  unsigned char* head = file.b.data();
+  const auto put_le32 = [&](uint32_t v) {
+    for (int k = 0; k < 32; k += 8) *head++ = static_cast<unsigned char>(v >> k);
+  };
+  *head++ = 1;
+  *head++ = 'f';
+  *head++ = 'c';
+  *head++ = 'p';
+  put_le32(uint32_t(tables.size()));
+  for (const Table& t : tables) {
+    put_le32(t.type);
+    put_le32(t.format);
+    put_le32(uint32_t(t.size));
+    put_le32(uint32_t(t.at));
   }
-  for (const Table& t : tables) file.b.insert(file.b.end(), t.bytes.begin(), t.bytes.end());
   files->push_back({path, std::move(file.b), std::move(notes)});
   return 0;
 }

@@ -54,11 +54,13 @@ bool XLFD_INTEGER_PROPERTY(std::string_view key, std::string_view value) {
   return XLFD_WHOLE_NUMBER(value, &v);
 }
 
-std::string XLFD_CUT(std::string_view s, size_t n) {
-  if (s.size() <= n) return std::string(s);
+size_t XLFD_CUT_SIZE(std::string_view s, size_t n) {
+  if (s.size() <= n) return s.size();
   while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) n--;
-  return std::string(s.substr(0, n));
+  return n;
 }
+
+std::string XLFD_CUT(std::string_view s, size_t n) { return std::string(s.substr(0, XLFD_CUT_SIZE(s, n))); }
 
 int XLFD_AVERAGE_WIDTH(const FONT& font) {
   long total = 0, advancing = 0;

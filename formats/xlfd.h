@@ -38,6 +38,8 @@ std::string XLFD_NAME(const XLFD& x);
 int XLFD_AVERAGE_WIDTH(const FONT& font);
 // s cut to at most n bytes at a whole UTF-8 character.
 std::string XLFD_CUT(std::string_view s, size_t n);
+// The size of that cut.
+size_t XLFD_CUT_SIZE(std::string_view s, size_t n);
 
 // One property as a BDF or PCF file carries it.
 struct XLFD_PROPERTY {
