@@ -105,7 +105,7 @@ test: deps
 
 bench: deps
 	cmake -S $(ROOT) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPXT_BENCH=ON
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench font_convert pxt_edit pxt_library pxt pxr_probe window_probe bare_window
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target pxt_bench pxt_edit pxt_library pxt pxr_probe window_probe bare_window
 	$(BENCH_BUILD)/pxt_bench
 	@for s in $(ROOT)/bench/*.sh; do [ -f "$$s" ] && BUILD_DIR=$(BENCH_BUILD) bash "$$s" || true; done
 

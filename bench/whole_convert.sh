@@ -1,17 +1,19 @@
 #!/bin/bash
-# Whole-font conversions of Terminus 16 unicode (every glyph) as whole
-# processes beside the C peers doing the same job: BDF -> PCF against bdftopcf,
-# PCF -> BDF against pcf2bdf; medians of paired runs. Then the worst inputs the
-# readers take or refuse, with their time and peak memory: a BDF of lines ended
-# by CR alone whose boxes claim more than the limit, one whose boxes just fit
-# it, and a TrueType whose glyph boxes are 2,500 by 3,500 units on an em of 16.
+# Whole-font conversions of Terminus 16 unicode (every glyph) by `pxt convert`
+# as whole processes beside the C peers doing the same job: BDF -> PCF against
+# bdftopcf, PCF -> BDF against pcf2bdf; medians of paired runs. Then the worst
+# inputs the readers take or refuse, with their time and peak memory: a BDF of
+# lines ended by CR alone whose boxes claim more than the limit, one whose
+# boxes just fit it, a BDF of a million glyphs with long names (119 MB, near
+# the 128 MiB a file may have) into every kind of writer, and a TrueType whose
+# glyph boxes are 2,500 by 3,500 units on an em of 16.
 # Usage: BUILD_DIR=build-bench bash bench/whole_convert.sh [runs]
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-build-bench}
 RUNS=${1:-30}
-conv="$BUILD_DIR/font_convert"
+pxt="$BUILD_DIR/pxt"
 pcf=/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz
-for tool in "$conv" bdftopcf pcf2bdf; do
+for tool in "$pxt" bdftopcf pcf2bdf; do
   command -v "$tool" >/dev/null || { echo "whole_convert: $tool not found, skipped"; exit 0; }
 done
 [ -f "$pcf" ] || { echo "whole_convert: $pcf not installed, skipped"; exit 0; }
@@ -39,12 +41,12 @@ pair() {
 }
 
 echo "whole_convert: Terminus 16 unicode, $(grep -c ^STARTCHAR "$tmp/ter.bdf") glyphs, whole processes"
-"$conv" "$tmp/ter.bdf" "$tmp/ours.pcf"
+"$pxt" convert "$tmp/ter.bdf" "$tmp/ours.pcf"
 cmp -s <(pcf2bdf "$tmp/ours.pcf" | grep -v '^[A-Z_]* "' | sort) <(pcf2bdf "$tmp/ter.pcf" | grep -v '^[A-Z_]* "' | sort) ||
   echo "  (our PCF prints back differently from the source's: compare before trusting the figures)"
-pair "BDF -> PCF vs bdftopcf" "\"$conv\" \"$tmp/ter.bdf\" \"$tmp/ours.pcf\"" "bdftopcf -o \"$tmp/theirs.pcf\" \"$tmp/ter.bdf\""
-pair "PCF -> BDF vs pcf2bdf" "\"$conv\" \"$tmp/ter.pcf\" \"$tmp/ours.bdf\"" "pcf2bdf -o \"$tmp/theirs.bdf\" \"$tmp/ter.pcf\""
-pair "start-up alone vs true" "\"$conv\"" "/bin/true"
+pair "BDF -> PCF vs bdftopcf" "\"$pxt\" convert \"$tmp/ter.bdf\" \"$tmp/ours.pcf\"" "bdftopcf -o \"$tmp/theirs.pcf\" \"$tmp/ter.bdf\""
+pair "PCF -> BDF vs pcf2bdf" "\"$pxt\" convert \"$tmp/ter.pcf\" \"$tmp/ours.bdf\"" "pcf2bdf -o \"$tmp/theirs.bdf\" \"$tmp/ter.pcf\""
+pair "start-up alone vs true" "\"$pxt\" --version" "/bin/true"
 
 # The worst inputs: time and peak resident memory of one run each.
 python3 - "$tmp" <<'EOF'
@@ -57,6 +59,13 @@ def font(n, bbx):
             f"CHARS {n}\r" + g + "ENDFONT\r")
 open(f"{d}/claims.bdf", "w").write(font(20000, "4000 131 0 0"))  # 1.6 MB claiming 1.2 GB
 open(f"{d}/fits.bdf", "w").write(font(16100, "256 256 0 0"))     # boxes just within the limit
+with open(f"{d}/million.bdf", "w") as f:                          # a million glyphs, 119 MB
+    f.write("STARTFONT 2.1\nFONT -x-t-Medium-R-Normal--8-80-75-75-C-80-ISO10646-1\nSIZE 8 75 75\n"
+            "FONTBOUNDINGBOX 8 8 0 -1\nSTARTPROPERTIES 2\nFONT_ASCENT 7\nFONT_DESCENT 1\nENDPROPERTIES\n"
+            "CHARS 1000000\n")
+    for c in range(1000000):
+        f.write(f"STARTCHAR {'x' * 32}{c:06X}\nENCODING {c}\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n")
+    f.write("ENDFONT\n")
 EOF
 worst() {
   local what=$1; shift
@@ -64,10 +73,14 @@ worst() {
   read -r secs kb < <(tail -n 1 "$tmp/t")
   printf "  %-44s %6.2f s %6d MiB  %s\n" "$what" "$secs" $((kb / 1024)) "$(head -c 90 "$tmp/err")"
 }
-echo "whole_convert: worst inputs (one run each)"
-worst "CR-only BDF claiming 1.2 GB -> PCF" "$conv" "$tmp/claims.bdf" "$tmp/w.pcf"
-worst "BDF of 16,100 boxes of 256 x 256 -> PCF" "$conv" "$tmp/fits.bdf" "$tmp/w.pcf"
-worst "the same -> BDF" "$conv" "$tmp/fits.bdf" "$tmp/w.bdf"
+echo "whole_convert: worst inputs, one run each (goal: under 2 s and 512 MiB)"
+worst "CR-only BDF claiming 1.2 GB -> PCF" "$pxt" convert "$tmp/claims.bdf" "$tmp/w.pcf"
+worst "BDF of 16,100 boxes of 256 x 256 -> PCF" "$pxt" convert "$tmp/fits.bdf" "$tmp/w.pcf"
+worst "the same -> BDF" "$pxt" convert "$tmp/fits.bdf" "$tmp/w.bdf"
+worst "BDF of a million glyphs: info --list" "$pxt" info --list "$tmp/million.bdf"
+for ext in bdf pcf psf hex yaff fnt png ttf otb; do
+  worst "the same -> $ext" "$pxt" convert "$tmp/million.bdf" "$tmp/w.$ext"
+done
 if /usr/bin/python3 -c 'import fontTools' 2>/dev/null; then
   /usr/bin/python3 - "$tmp/huge.ttf" <<'EOF'
 import sys
@@ -86,5 +99,5 @@ fb.setupHorizontalHeader(ascent=14, descent=-2)
 fb.setupNameTable({"familyName": "Huge", "styleName": "Regular"})
 fb.setupOS2(); fb.setupPost(); fb.save(sys.argv[1])
 EOF
-  worst "TrueType of 200 huge boxes at --size 192 -> BDF" "$conv" "$tmp/huge.ttf" "$tmp/w.bdf" 192
+  worst "TrueType of 200 huge boxes at --size 192 -> BDF" "$pxt" convert --size 192 "$tmp/huge.ttf" "$tmp/w.bdf"
 fi

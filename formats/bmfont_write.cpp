@@ -16,7 +16,7 @@ constexpr int PAGE_COLUMNS = 16;
 constexpr int PAGE_MAX_SIDE = 2048;  // a page's width and height at most: the texture size engines take
 constexpr int SPACING_PX = 1;        // clear pixels between glyphs, so filtering never bleeds
 
-void line(std::string& out, const char* format, auto... args) {
+void line(FORMAT_TEXT& out, const char* format, auto... args) {
   char text[512];
   std::snprintf(text, sizeof text, format, args...);
   out += text;
@@ -97,7 +97,7 @@ int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS
   const std::string face = quotable(!options.name.empty() ? options.name : !font.family.empty() ? font.family : "PXT");
   const bool bold = names(font.weight, "bold"), italic = font.slant == "I" || font.slant == "O" ||
                                                          names(font.slant, "italic") || names(font.slant, "oblique");
-  std::string out;
+  FORMAT_TEXT out;
   // The face is joined, not formatted: line()'s buffer would cut a long one.
   out += "info face=\"" + face + "\"";
   line(out, " size=%d bold=%d italic=%d charset=\"\" unicode=%d stretchH=100 smooth=0 aa=1 "
@@ -122,7 +122,7 @@ int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS
          unsigned(c.code), x0, y0, kept_width(g), g.height, g.x_off, font.ascent - (g.y_off + g.height), g.advance,
          at / per_page);
   }
-  files->push_back({path, std::vector<unsigned char>(out.begin(), out.end())});
+  files->push_back({path, std::move(out.bytes)});
 
   std::vector<unsigned char> rgba;
   for (size_t p = 0; p < pages; p++) {

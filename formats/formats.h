@@ -157,6 +157,21 @@ struct FORMAT_FILE {
   std::vector<std::string> notes = {};  // what the format could not hold and was cut or padded
 };
 
+// A text file built in the bytes it is written from: the text of a font of a
+// million glyphs is never held twice.
+struct FORMAT_TEXT {
+  std::vector<unsigned char> bytes;
+  FORMAT_TEXT& operator+=(std::string_view s) {
+    bytes.insert(bytes.end(), s.begin(), s.end());
+    return *this;
+  }
+  FORMAT_TEXT& operator+=(char c) {
+    bytes.push_back(static_cast<unsigned char>(c));
+    return *this;
+  }
+  bool empty() const { return bytes.empty(); }
+};
+
 // One row of the format table.
 struct FORMAT {
   const char* name;        // for --from and --to: "pxt", "bdf", "psf", ...

@@ -14,6 +14,7 @@
 #include FT_ADVANCES_H
 #include FT_BDF_H
 #include FT_FONT_FORMATS_H
+#include FT_MODULE_H
 #include FT_OUTLINE_H
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_TABLES_H
@@ -24,6 +25,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -40,10 +43,77 @@ constexpr long MAX_LINE = 4 * GLYPH_MAX_SIZE;
 
 enum class Kind { BDF, PCF, WINFNT, SFNT };
 
+// While a BDF face is opened FreeType makes two small blocks a glyph (its name
+// and its bitmap), all kept as long as the face. They are cut from large
+// chunks here, 8-byte aligned with no header: malloc would take 32 bytes for
+// a bitmap of one byte, and a call a block. A block the arena gave is let go
+// with the library; every larger block, and all after the opening, is malloc's.
+class Arena {
+ public:
+  static constexpr long SMALL = 256;
+  bool on = false;
+  void* alloc(long size) {
+    if (!on || size > SMALL) return std::malloc(size_t(size));
+    const size_t n = (size_t(size) + 7) & ~size_t(7);
+    if (n > left_) {
+      unsigned char* chunk = new (std::nothrow) unsigned char[CHUNK];
+      if (!chunk) return nullptr;  // FreeType's own word for no memory
+      chunks_.emplace_back(chunk);
+      at_ = chunk;
+      left_ = CHUNK;
+      const auto range = std::make_pair(reinterpret_cast<uintptr_t>(at_), reinterpret_cast<uintptr_t>(at_) + CHUNK);
+      ranges_.insert(std::upper_bound(ranges_.begin(), ranges_.end(), range), range);
+    }
+    void* p = at_;
+    at_ += n;
+    left_ -= n;
+    return p;
+  }
+  bool owns(const void* p) const {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    auto it = std::upper_bound(ranges_.begin(), ranges_.end(), std::make_pair(a, UINTPTR_MAX));
+    return it != ranges_.begin() && a < std::prev(it)->second;
+  }
+  void free(void* p) {
+    if (!owns(p)) std::free(p);
+  }
+  void* realloc(long old_size, long size, void* p) {
+    if (!owns(p)) return std::realloc(p, size_t(size));
+    void* q = alloc(size);
+    if (q) std::memcpy(q, p, size_t(std::min(old_size, size)));
+    return q;
+  }
+
+ private:
+  static constexpr size_t CHUNK = size_t(1) << 20;
+  std::vector<std::unique_ptr<unsigned char[]>> chunks_;
+  std::vector<std::pair<uintptr_t, uintptr_t>> ranges_;  // each chunk's first and end address, in order
+  unsigned char* at_ = nullptr;
+  size_t left_ = 0;
+};
+
 struct Library {
   FT_Library lib = nullptr;
+  Arena arena;
+  FT_MemoryRec_ memory{};
+  Library() = default;
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
   ~Library() {
-    if (lib) FT_Done_FreeType(lib);
+    if (lib) FT_Done_Library(lib);
+  }
+  // FreeType with every module, as FT_Init_FreeType gives it, on the arena.
+  bool start() {
+    memory.user = &arena;
+    memory.alloc = [](FT_Memory m, long size) { return static_cast<Arena*>(m->user)->alloc(size); };
+    memory.free = [](FT_Memory m, void* p) { static_cast<Arena*>(m->user)->free(p); };
+    memory.realloc = [](FT_Memory m, long old_size, long size, void* p) {
+      return static_cast<Arena*>(m->user)->realloc(old_size, size, p);
+    };
+    if (FT_New_Library(&memory, &lib) != 0) return false;
+    FT_Add_Default_Modules(lib);
+    FT_Set_Default_Properties(lib);
+    return true;
   }
 };
 struct Face {
@@ -357,10 +427,12 @@ PcfExtras pcf_extras(std::span<const unsigned char> file) {
 
 // ---- Faces, sizes and the line ----
 
-int open_face(FT_Library lib, std::span<const unsigned char> bytes, long index, Kind k, Face* face,
+int open_face(Library& lib, std::span<const unsigned char> bytes, long index, Kind k, Face* face,
               std::string* error) {
-  if (FT_New_Memory_Face(lib, bytes.data(), FT_Long(bytes.size()), FT_Long(index), &face->face) != 0 ||
-      !driver_matches(face->face, k)) {
+  lib.arena.on = k == Kind::BDF;
+  const FT_Error opened = FT_New_Memory_Face(lib.lib, bytes.data(), FT_Long(bytes.size()), FT_Long(index), &face->face);
+  lib.arena.on = false;
+  if (opened != 0 || !driver_matches(face->face, k)) {
     *error = std::string("FreeType cannot read it as a ") + kind_name(k) + " font (truncated or malformed)";
     return -1;
   }
@@ -371,7 +443,7 @@ int strike_height(const FT_Bitmap_Size& s) { return s.height; }
 
 // The face of a Windows .fon whose strike is size_px high (or whose em is).
 // The first face when no size is given. Its index, or -1 with the reason.
-long pick_face(FT_Library lib, std::span<const unsigned char> bytes, long faces, Kind k, int size_px,
+long pick_face(Library& lib, std::span<const unsigned char> bytes, long faces, Kind k, int size_px,
                std::string* error) {
   if (size_px <= 0 || faces <= 1) return 0;
   std::string heights;
@@ -794,20 +866,20 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   BdfScan scan;
   if (k == Kind::BDF && !bdf_scan(bytes, &scan, error)) return -1;
   Library lib;
-  if (FT_Init_FreeType(&lib.lib) != 0) {
+  if (!lib.start()) {
     *error = "FreeType cannot start";
     return -1;
   }
   long index = 0, faces = 1;
   if (k == Kind::WINFNT) {
     Face first;
-    if (open_face(lib.lib, bytes, 0, k, &first, error) != 0) return -1;
+    if (open_face(lib, bytes, 0, k, &first, error) != 0) return -1;
     faces = first.face->num_faces;
-    index = pick_face(lib.lib, bytes, faces, k, options.size_px, error);
+    index = pick_face(lib, bytes, faces, k, options.size_px, error);
     if (index < 0) return -1;
   }
   Face face;
-  if (open_face(lib.lib, bytes, index, k, &face, error) != 0) return -1;
+  if (open_face(lib, bytes, index, k, &face, error) != 0) return -1;
   FT_Face f = face.face;
   // The BDF and PCF drivers count a glyph 0 of their own beside the file's.
   const long glyphs = f->num_glyphs - (k == Kind::BDF || k == Kind::PCF ? 1 : 0);
@@ -907,14 +979,14 @@ int FONT_FACES(std::span<const unsigned char> bytes, std::vector<FONT_FACE>* fac
     if (!bdf_scan(bytes, &scan, error)) return -1;
   }
   Library lib;
-  if (FT_Init_FreeType(&lib.lib) != 0) {
+  if (!lib.start()) {
     *error = "FreeType cannot start";
     return -1;
   }
   long count = 1;
   for (long i = 0; i < count && i < 1024; i++) {
     Face face;
-    if (open_face(lib.lib, bytes, i, k, &face, error) != 0) return -1;
+    if (open_face(lib, bytes, i, k, &face, error) != 0) return -1;
     count = face.face->num_faces;
     FONT_FACE base;
     base.index = int(i);

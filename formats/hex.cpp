@@ -191,8 +191,8 @@ int HEX_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     padded += g.advance != width;
     shorter += g.height < HEX_ROWS;
   }
-  std::string out;
-  out.reserve(font.codes.size() * 40);
+  FORMAT_TEXT out;
+  out.bytes.reserve(font.codes.size() * 40);
   static constexpr char DIGITS[] = "0123456789ABCDEF";
   unsigned char rows[HEX_ROWS][HEX_MAX_WIDTH / 8];
   for (const FONT_CODE& c : font.codes) {
@@ -248,7 +248,7 @@ int HEX_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     note("the font's height of " + count_of(line, "row", "rows") + " becomes the 16 rows of .hex");
   if (-bottom != HEX_DROP)
     note("the font's drop is " + count_of(-bottom, "row", "rows") + "; .hex puts the baseline 2 rows above the bottom");
-  files->push_back({path, std::vector<unsigned char>(out.begin(), out.end()), std::move(notes)});
+  files->push_back({path, std::move(out.bytes), std::move(notes)});
   (void)options;
   return 0;
 }

@@ -41,7 +41,7 @@ bool raster_like(const std::string& line) {
 // when its first line would read as a glyph's row). A value that is empty
 // once cleaned cannot be written (key: alone is a label): counted in *empty.
 struct OUT {
-  std::string text;
+  FORMAT_TEXT text;
   long replaced = 0, empty = 0;
 };
 void property(OUT& out, const std::string& key, const std::string& value) {
@@ -126,8 +126,8 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
   const std::string family = trimmed(clean(!options.name.empty() ? options.name : font.family, false, &o.replaced));
   const std::string* own_name = FONT_PROPERTY(font, "name");
   const int line = font.ascent + font.descent;
-  std::string& out = o.text;
-  out = "# yaff font written by PXT_EDIT's pxt\n";
+  FORMAT_TEXT& out = o.text;
+  out += "# yaff font written by PXT_EDIT's pxt\n";
   for (const std::string& c : font.comments) out += "# " + trimmed(clean(c, false, &o.replaced)) + "\n";
   if (!family.empty() || own_name) property(o, "name", options.name.empty() && own_name ? *own_name : family);
   if (!family.empty()) property(o, "family", family);
@@ -158,26 +158,42 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
   // Every glyph's raster ends on the line bottom unless it says otherwise.
   property(o, "shift-up", std::to_string(-font.descent));
 
-  std::vector<std::vector<std::string>> labels(font.glyphs.size());
+  // Each glyph's codes in code order, as one list (first[i] to first[i + 1]):
+  // a font of a million glyphs gets no list of its own for each.
+  const size_t glyphs = font.glyphs.size();
+  std::vector<uint32_t> first(glyphs + 1, 0), codes(font.codes.size());
   for (const FONT_CODE& c : font.codes)
-    if (c.glyph < font.glyphs.size()) labels[c.glyph].push_back(code_label(c.code, font.unicode));
+    if (c.glyph < glyphs) first[c.glyph + 1]++;
+  for (size_t i = 0; i < glyphs; i++) first[i + 1] += first[i];
+  {
+    std::vector<uint32_t> next(first.begin(), first.end() - 1);
+    for (const FONT_CODE& c : font.codes)
+      if (c.glyph < glyphs) codes[next[c.glyph]++] = c.code;
+  }
+  std::vector<std::pair<uint32_t, std::string>> sequences;  // by glyph, in the font's order
   for (const FONT_SEQUENCE& s : font.sequences) {
-    if (s.glyph >= font.glyphs.size() || s.codes.empty()) continue;
+    if (s.glyph >= glyphs || s.codes.empty()) continue;
     std::string label;
     for (uint32_t cp : s.codes) label += (label.empty() ? "" : ", ") + code_label(cp, true);
-    labels[s.glyph].push_back(label);
+    sequences.emplace_back(s.glyph, label);
   }
+  std::stable_sort(sequences.begin(), sequences.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto sequence = sequences.begin();
   long unlabelled = 0, unnamed = 0;
-  for (size_t i = 0; i < font.glyphs.size(); i++) {
+  std::vector<std::string> labels;
+  for (size_t i = 0; i < glyphs; i++) {
     const GLYPH& g = font.glyphs[i];
-    if (tag_name(g.name)) labels[i].push_back(g.name);
+    labels.clear();
+    for (uint32_t k = first[i]; k < first[i + 1]; k++) labels.push_back(code_label(codes[k], font.unicode));
+    for (; sequence != sequences.end() && sequence->first == i; ++sequence) labels.push_back(sequence->second);
+    if (tag_name(g.name)) labels.push_back(g.name);
     else if (!g.name.empty()) unnamed++;
-    if (labels[i].empty()) {
+    if (labels.empty()) {
       unlabelled++;
       continue;
     }
     out += '\n';
-    for (const std::string& l : labels[i]) out += l + ":\n";
+    for (const std::string& l : labels) out += l + ":\n";
     // The rows as far as the ink or the advance reach, whichever is wider; a
     // row needs a pixel at least.
     const int cols = g.height > 0 ? std::max({1, GLYPH_INK_END(g), std::min(g.width, g.advance - g.x_off)}) : 0;
@@ -211,6 +227,6 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
   if (o.empty)
     notes.push_back("yaff: " + std::to_string(o.empty) + (o.empty == 1 ? " property" : " properties") +
                     " with an empty value left out: a key with no value is a glyph's label");
-  files->push_back({path, std::vector<unsigned char>(out.begin(), out.end()), std::move(notes)});
+  files->push_back({path, std::move(out.bytes), std::move(notes)});
   return 0;
 }
