@@ -9,21 +9,7 @@
 
 namespace {
 
-// The file's text, built where the writer hands it on: a font of large boxes
-// makes hundreds of megabytes of hex, which is not copied again.
-struct Text {
-  std::vector<unsigned char> b;
-  Text& operator+=(std::string_view s) {
-    b.insert(b.end(), s.begin(), s.end());
-    return *this;
-  }
-  Text& operator+=(char c) {
-    b.push_back(static_cast<unsigned char>(c));
-    return *this;
-  }
-};
-
-void number_line(Text& out, const char* key, std::initializer_list<long> values) {
+void number_line(FORMAT_TEXT& out, const char* key, std::initializer_list<long> values) {
   out += key;
   for (long v : values) {
     out += ' ';
@@ -33,15 +19,15 @@ void number_line(Text& out, const char* key, std::initializer_list<long> values)
 }
 
 // The rows of the glyph's first `width` columns; bits past them are written clear.
-void bitmap(Text& out, const GLYPH& g, int width) {
+void bitmap(FORMAT_TEXT& out, const GLYPH& g, int width) {
   static constexpr char HEX[] = "0123456789ABCDEF";
   const size_t row_bytes = size_t(GLYPH_ROW_BYTES(width)), stored = size_t(GLYPH_ROW_BYTES(g.width));
   const int kept = std::min(width, g.width);
   const size_t last_byte = size_t(GLYPH_ROW_BYTES(kept));
   const unsigned char last = kept % 8 ? static_cast<unsigned char>(0xFF00 >> (kept % 8)) : 0xFF;
   const size_t line = 2 * row_bytes + 1;
-  out.b.resize(out.b.size() + line * size_t(g.height));
-  unsigned char* at = out.b.data() + out.b.size() - line * size_t(g.height);
+  out.bytes.resize(out.bytes.size() + line * size_t(g.height));
+  unsigned char* at = out.bytes.data() + out.bytes.size() - line * size_t(g.height);
   for (int y = 0; y < g.height; y++) {
     for (size_t b = 0; b < row_bytes; b++) {
       unsigned char v = b < last_byte ? g.rows[size_t(y) * stored + b] : 0;
@@ -82,8 +68,12 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   }
   if (too_large) notes.push_back("bdf: " + std::to_string(too_large) + " codes beyond 2^31 left out");
 
-  Text out;
-  out.b.reserve(256 + font.glyphs.size() * 96);
+  // Room for the whole text, so that hundreds of megabytes of hex are never moved as they grow.
+  size_t estimate = 4096;
+  for (const GLYPH& g : font.glyphs)
+    estimate += 128 + g.name.size() + size_t(g.height) * size_t(2 * GLYPH_ROW_BYTES(std::max(g.width, 1)) + 1);
+  FORMAT_TEXT out;
+  out.bytes.reserve(estimate);
   out += "STARTFONT 2.1\n";
   for (const std::string& comment : font.comments) {
     std::string line;
@@ -125,6 +115,6 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     notes.push_back("bdf: " + std::to_string(backwards) + " glyphs that advance to the left written with an advance of 0");
   if (names_cut)
     notes.push_back("bdf: " + std::to_string(names_cut) + " glyph names cut to the 99 bytes X11's tools read");
-  files->push_back({path, std::move(out.b), std::move(notes)});
+  files->push_back({path, std::move(out.bytes), std::move(notes)});
   return 0;
 }

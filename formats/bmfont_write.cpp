@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,15 @@ void line(FORMAT_TEXT& out, const char* format, auto... args) {
   std::snprintf(text, sizeof text, format, args...);
   out += text;
   out += '\n';
+}
+
+// " key=value" for a number, without a format string to read: a font of a
+// million glyphs has a million lines of these.
+void number(FORMAT_TEXT& out, std::string_view key, long long value) {
+  char digits[24];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out += key;
+  out += std::string_view(digits, size_t(end - digits));
 }
 
 // Page n beside the .fnt: "font.fnt" gets "font_0.png", "font_1.png" ...
@@ -118,9 +128,17 @@ int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS
     const size_t at = size_t(slot[c.glyph]), on_page = at % per_page;
     const int x0 = int(on_page % size_t(columns)) * cell_w, y0 = int(on_page / size_t(columns)) * cell_h;
     // yoffset runs down from the line's top, `base` rows above the baseline.
-    line(out, "char id=%u x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=%zu chnl=15",
-         unsigned(c.code), x0, y0, kept_width(g), g.height, g.x_off, font.ascent - (g.y_off + g.height), g.advance,
-         at / per_page);
+    out += "char";
+    number(out, " id=", c.code);
+    number(out, " x=", x0);
+    number(out, " y=", y0);
+    number(out, " width=", kept_width(g));
+    number(out, " height=", g.height);
+    number(out, " xoffset=", g.x_off);
+    number(out, " yoffset=", font.ascent - (g.y_off + g.height));
+    number(out, " xadvance=", g.advance);
+    number(out, " page=", (long long)(at / per_page));
+    out += " chnl=15\n";
   }
   files->push_back({path, std::move(out.bytes)});
 

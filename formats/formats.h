@@ -118,7 +118,9 @@ struct CELL_FONT {
 constexpr int FONT_FIRST = 32, FONT_LAST = 127;
 // Limits every reader keeps to before it trusts what a file claims.
 constexpr size_t FONT_MAX_FILE_BYTES = size_t(128) << 20;  // a file, or what it decompresses to
-constexpr long FONT_MAX_GLYPHS = 65536;                    // glyphs a font file may hold
+// Glyphs a font file may hold: one for every Unicode code point, so that
+// Unifont with its planes beyond the BMP reads in every format that carries it.
+constexpr long FONT_MAX_GLYPHS = 0x110000;
 constexpr int FONT_MAX_WIDTH = 64, FONT_MAX_ROWS = 48;     // a PXT character's limits
 
 inline int FONT_WIDTH(const CELL_FONT& f, int code) { return f.buffer[2 + code - FONT_FIRST]; }

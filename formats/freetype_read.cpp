@@ -32,10 +32,8 @@
 
 namespace {
 
-// Every Unicode code point, and no more glyphs than that: Unifont with its
-// planes beyond the BMP fits. A BDF must also spell each one out, so its
-// count is bounded by its size as well.
-constexpr long MAX_GLYPHS = 0x110000;
+// A BDF must also spell each glyph out, so its count is bounded by its size as well.
+constexpr long MAX_GLYPHS = FONT_MAX_GLYPHS;
 // Bitmaps a font may take in memory, every glyph's box together.
 constexpr uint64_t MAX_BITMAP_BYTES = FONT_MAX_FILE_BYTES;
 // The longest line ascent and descent may make.

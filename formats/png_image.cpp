@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 
 int PNG_DECODE(std::span<const unsigned char> bytes, int max_side, PNG_PICTURE* picture, std::string* error,
                size_t max_pixels) {
@@ -65,14 +67,13 @@ std::vector<unsigned char> PNG_ENCODE(std::span<const unsigned char> pixels, int
   image.width = png_uint_32(width);
   image.height = png_uint_32(height);
   image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_GRAY;
-  png_alloc_size_t size = 0;
-  if (pixels.size() < size_t(width) * size_t(height) * size_t(channels) ||
-      !png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr))
-    return {};
-  std::vector<unsigned char> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
-  out.resize(size);
-  return out;
+  if (pixels.size() < size_t(width) * size_t(height) * size_t(channels)) return {};
+  // Encoded once, into room for the largest PNG the picture can make (untouched
+  // where the encoding is smaller), instead of once to learn the size and again.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  const std::unique_ptr<unsigned char[]> room(new (std::nothrow) unsigned char[size]);
+  if (!room || !png_image_write_to_memory(&image, room.get(), &size, 0, pixels.data(), 0, nullptr)) return {};
+  return std::vector<unsigned char>(room.get(), room.get() + size);
 }
 
 namespace {

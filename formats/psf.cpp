@@ -22,6 +22,7 @@ constexpr int PSF2_HEADER_SIZE = 32;
 constexpr int PSF1_WIDTH = 8, PSF1_MAX_ROWS = 255;
 constexpr uint32_t CONSOLE_GLYPHS = 256, CONSOLE_MAX_GLYPHS = 512;  // what the console takes
 constexpr size_t KBD_LARGEST_FONT_BYTES = 65536;  // what kbd's setfont and psf tools read
+constexpr uint32_t PSF2_MAX_SLOTS = 65536;         // glyphs a PSF2 of ours holds
 constexpr uint32_t LAST_UNICODE = 0x10ffff;
 // Table entries a font may carry: each costs the font more than its bytes in the file.
 constexpr size_t MAX_TABLE_CODES = size_t(LAST_UNICODE) + 1, MAX_SEQUENCE_CODES = size_t(1) << 20;
@@ -362,7 +363,7 @@ int psf_write(const FONT& font, const std::string& path, VARIANT v, std::vector<
   std::vector<long> first_code(font.glyphs.size(), -1);
   for (const FONT_CODE& c : font.codes)
     if (c.glyph < font.glyphs.size() && first_code[c.glyph] < 0) first_code[c.glyph] = long(c.code);
-  const uint32_t max_slots = v.psf1 ? CONSOLE_MAX_GLYPHS : uint32_t(FONT_MAX_GLYPHS);
+  const uint32_t max_slots = v.psf1 ? CONSOLE_MAX_GLYPHS : PSF2_MAX_SLOTS;
   const SLOTS slots = place(font, first_code, max_slots);
   const uint32_t count = uint32_t(slots.glyph_of.size());
   if (uint64_t(count) * uint64_t(charsize) > FONT_MAX_FILE_BYTES) {

@@ -197,7 +197,7 @@ TEST(FormatsPsf, MalformedFilesAreRefusedWithAReason) {
   cases.push_back({"PSF1 of no rows", {0x36, 0x04, 0x00, 0x00}, "no height"});
   cases.push_back({"PSF2 257 rows", psf2(8, 257, 256), "more than 256"});
   cases.push_back({"PSF2 257 wide", psf2(257, 8, 256), "more than 256"});
-  cases.push_back({"PSF2 100,000 glyphs", psf2(8, 8, 100000), "more than 65536"});
+  cases.push_back({"PSF2 1,114,113 glyphs", psf2(8, 8, uint32_t(FONT_MAX_GLYPHS) + 1), "more than 1114112"});
   cases.push_back({"PSF2 no glyphs", psf2(8, 8, 0), "no glyphs"});
   cases.push_back({"PSF2 no width", psf2(0, 8, 1), "no width"});
   Bytes huge = psf2(64, 48, 65536);  // 65536 glyphs of 384 bytes: a claimed 24 MiB in a small file

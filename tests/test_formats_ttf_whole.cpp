@@ -112,13 +112,13 @@ TEST(FormatsTtfWhole, AGlyphWithMoreCornersThanTrueTypeHoldsIsWrittenBlankAndSai
   EXPECT_EQ(ink_of(ft.face->glyph), ink_of(font.glyphs[1]));
 }
 
-// A font of the most glyphs a file may hold keeps the 65,534 an sfnt has room
+// A font of 65,536 glyphs keeps the 65,534 an sfnt has room
 // for beside .notdef: those with a code first, each left out counted.
 TEST(FormatsTtfWhole, GlyphsPastWhatAnSfntHoldsAreLeftOutAndCounted) {
   FONT font;
   font.ascent = 7, font.descent = 1;
   FONT_ADD_UNMAPPED(&font, drawn(4, 0, 0, {"#"}));
-  for (uint32_t k = 0; k + 1 < uint32_t(FONT_MAX_GLYPHS); k++) FONT_ADD_GLYPH(&font, GLYPH_BLANK(0, 0), 0x10000 + k);
+  for (uint32_t k = 0; k + 1 < 65536; k++) FONT_ADD_GLYPH(&font, GLYPH_BLANK(0, 0), 0x10000 + k);
   FONT_INDEX(&font);
   for (const char* format : {"ttf", "otb"}) {
     std::vector<std::string> notes;

@@ -192,11 +192,11 @@ TEST(FormatsYaff, MalformedTextIsRefusedWithItsLine) {
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << ": " << error;
   }
   std::string many;
-  for (int i = 0; i < 100000; i++) many += "x:\n @\n";
+  for (long i = 0; i <= FONT_MAX_GLYPHS; i++) many += "x:\n @\n";
   CELL_FONT font;
   std::string error;
   EXPECT_EQ(read_yaff(many, &font, &error), -1);
-  EXPECT_NE(error.find("more than 65536 glyphs"), std::string::npos) << error;
+  EXPECT_NE(error.find("more than 1114112 glyphs"), std::string::npos) << error;
 }
 
 TEST(FormatsYaff, KnownByALabelOverARow) {
