@@ -23,7 +23,7 @@ BUILD_PACKAGES = cmake g++ make pkg-config libsdl2-dev libpng-dev libfreetype-de
 TEST_PACKAGES = clang libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev libx11-dev \
            xvfb xauth xdotool x11-utils x11-xserver-utils netpbm fonttools fontconfig console-setup-linux \
            desktop-file-utils appstream appstream-util binutils file man-db groff-base \
-           xfonts-utils xfonts-terminus fonts-dejavu-core pcf2bdf bdf2psf python3 kbd unifont unifont-bin time \
+           xfonts-utils xfonts-terminus fonts-dejavu-core pcf2bdf otf2bdf bdf2psf python3 kbd unifont unifont-bin time \
            xfonts-75dpi fontforge
 
 # The web page (make web, make web-serve; its test runs in make test): Emscripten

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Whole-font conversions of Terminus 16 unicode (every glyph) by `pxt convert`
 # as whole processes beside the C peers doing the same job: BDF -> PCF against
-# bdftopcf, PCF -> BDF against pcf2bdf; medians of paired runs. Then the worst
+# bdftopcf, PCF -> BDF against pcf2bdf, BDF -> OTB against fonttosfnt, and
+# DejaVu Sans Mono at 16 pixels against otf2bdf; medians of paired runs. Then the worst
 # inputs the readers take or refuse, with their time and peak memory: a BDF of
 # lines ended by CR alone whose boxes claim more than the limit, one whose
 # boxes just fit it, a BDF of a million glyphs with long names (119 MB, near
@@ -46,6 +47,11 @@ cmp -s <(pcf2bdf "$tmp/ours.pcf" | grep -v '^[A-Z_]* "' | sort) <(pcf2bdf "$tmp/
   echo "  (our PCF prints back differently from the source's: compare before trusting the figures)"
 pair "BDF -> PCF vs bdftopcf" "\"$pxt\" convert \"$tmp/ter.bdf\" \"$tmp/ours.pcf\"" "bdftopcf -o \"$tmp/theirs.pcf\" \"$tmp/ter.bdf\""
 pair "PCF -> BDF vs pcf2bdf" "\"$pxt\" convert \"$tmp/ter.pcf\" \"$tmp/ours.bdf\"" "pcf2bdf -o \"$tmp/theirs.bdf\" \"$tmp/ter.pcf\""
+command -v fonttosfnt >/dev/null &&
+  pair "BDF -> OTB vs fonttosfnt" "\"$pxt\" convert \"$tmp/ter.bdf\" \"$tmp/ours.otb\"" "fonttosfnt -o \"$tmp/theirs.otb\" \"$tmp/ter.bdf\""
+dejavu=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
+command -v otf2bdf >/dev/null && [ -f "$dejavu" ] &&
+  pair "DejaVu Sans Mono 16 vs otf2bdf" "\"$pxt\" convert --size 16 \"$dejavu\" \"$tmp/ours16.bdf\"" "otf2bdf -p 16 -o \"$tmp/theirs16.bdf\" \"$dejavu\""
 pair "start-up alone vs true" "\"$pxt\" --version" "/bin/true"
 
 # The worst inputs: time and peak resident memory of one run each.
