@@ -142,20 +142,22 @@ int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS
   }
   files->push_back({path, std::move(out.bytes)});
 
-  std::vector<unsigned char> rgba;
+  // Two colours, clear paper and white ink: a page is written at one bit a pixel.
+  static constexpr unsigned char PAPER_AND_INK[] = {0, 0, 0, 0, 255, 255, 255, 255};
+  std::vector<unsigned char> page;
   for (size_t p = 0; p < pages; p++) {
-    rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    page.assign(size_t(width) * size_t(height), 0);
     for (size_t at = p * per_page; at < std::min(placed.size(), (p + 1) * per_page); at++) {
       const GLYPH& g = font.glyphs[placed[at]];
       const size_t on_page = at % per_page;
       const int x0 = int(on_page % size_t(columns)) * cell_w, y0 = int(on_page / size_t(columns)) * cell_h;
       const int w = kept_width(g);
-      for (int y = 0; y < g.height; y++)
-        for (int x = 0; x < w; x++)
-          if (GLYPH_INK(g, x, y))
-            std::fill_n(rgba.begin() + long((size_t(y0 + y) * size_t(width) + size_t(x0 + x)) * 4), 4, 255);
+      for (int y = 0; y < g.height; y++) {
+        unsigned char* row = page.data() + size_t(y0 + y) * size_t(width) + size_t(x0);
+        for (int x = 0; x < w; x++) row[x] = GLYPH_INK(g, x, y);
+      }
     }
-    std::vector<unsigned char> png = PNG_ENCODE(rgba, width, height, 4);
+    std::vector<unsigned char> png = PNG_ENCODE_INDEXED(page, width, height, PAPER_AND_INK);
     if (png.empty()) {
       *error = "the PNG encoder refused page " + std::to_string(p);
       return -1;

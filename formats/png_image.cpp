@@ -61,6 +61,19 @@ int PNG_DECODE(std::span<const unsigned char> bytes, int max_side, PNG_PICTURE* 
   return 0;
 }
 
+namespace {
+
+// Encoded once, into room for the largest PNG the picture can make (untouched
+// where the encoding is smaller), instead of once to learn the size and again.
+std::vector<unsigned char> encode(png_image& image, const unsigned char* pixels, const void* colours) {
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  const std::unique_ptr<unsigned char[]> room(new (std::nothrow) unsigned char[size]);
+  if (!room || !png_image_write_to_memory(&image, room.get(), &size, 0, pixels, 0, colours)) return {};
+  return std::vector<unsigned char>(room.get(), room.get() + size);
+}
+
+}  // namespace
+
 std::vector<unsigned char> PNG_ENCODE(std::span<const unsigned char> pixels, int width, int height, int channels) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -68,12 +81,20 @@ std::vector<unsigned char> PNG_ENCODE(std::span<const unsigned char> pixels, int
   image.height = png_uint_32(height);
   image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_GRAY;
   if (pixels.size() < size_t(width) * size_t(height) * size_t(channels)) return {};
-  // Encoded once, into room for the largest PNG the picture can make (untouched
-  // where the encoding is smaller), instead of once to learn the size and again.
-  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-  const std::unique_ptr<unsigned char[]> room(new (std::nothrow) unsigned char[size]);
-  if (!room || !png_image_write_to_memory(&image, room.get(), &size, 0, pixels.data(), 0, nullptr)) return {};
-  return std::vector<unsigned char>(room.get(), room.get() + size);
+  return encode(image, pixels.data(), nullptr);
+}
+
+std::vector<unsigned char> PNG_ENCODE_INDEXED(std::span<const unsigned char> indices, int width, int height,
+                                              std::span<const unsigned char> colours) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = PNG_FORMAT_RGBA_COLORMAP;
+  image.colormap_entries = png_uint_32(colours.size() / 4);
+  if (indices.size() < size_t(width) * size_t(height) || image.colormap_entries < 1 || image.colormap_entries > 256)
+    return {};
+  return encode(image, indices.data(), colours.data());
 }
 
 namespace {

@@ -21,6 +21,12 @@ int PNG_DECODE(std::span<const unsigned char> bytes, int max_side, PNG_PICTURE* 
 // empty when libpng refuses.
 std::vector<unsigned char> PNG_ENCODE(std::span<const unsigned char> pixels, int width, int height, int channels);
 
+// The PNG file of width x height pixels each an index into `colours` (RGBA, 4
+// bytes an entry, at most 256 entries), packed to as few bits as the entries
+// need: a page of two colours takes one bit a pixel. Empty when libpng refuses.
+std::vector<unsigned char> PNG_ENCODE_INDEXED(std::span<const unsigned char> indices, int width, int height,
+                                              std::span<const unsigned char> colours);
+
 // A tEXt chunk added after the header (keyword: 1 to 79 Latin-1 letters).
 void PNG_ADD_TEXT(std::vector<unsigned char>* png, const std::string& keyword, const std::string& text);
 // The text of the first tEXt chunk of this keyword; false when there is none.

@@ -94,8 +94,9 @@ TEST(FormatsSimpleCommand, BmfontWritesItsPageBesideTheFnt) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::is_regular_file(dir / "game.fnt"));
   ASSERT_TRUE(fs::is_regular_file(dir / "game_0.png"));
-  const RunResult p = run_program("/bin/sh", {"-c", "pngtopam game_0.png | head -c 2"}, dir.path);
-  EXPECT_EQ(p.out, "P6") << p.err;
+  // netpbm reads the page: white and clear only, so grey with an alpha channel.
+  const RunResult p = run_program("/bin/sh", {"-c", "pngtopam -alphapam game_0.png | grep -a -m1 TUPLTYPE"}, dir.path);
+  EXPECT_EQ(p.out, "TUPLTYPE GRAYSCALE_ALPHA\n") << p.err;
 }
 
 TEST(FormatsSimpleCommand, AFontTooLargeForHexIsRefusedByName) {
