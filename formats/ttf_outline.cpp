@@ -40,6 +40,17 @@ size_t boundary_edges(int w, int h, const unsigned char* rows, size_t row_bytes,
         x |= 7;
         continue;
       }
+      // Eight pixels (with the one right of them) inside the bitmap whose ink all
+      // has ink on its four sides give no edge: a large solid glyph is not
+      // looked at pixel by pixel.
+      if ((x & 7) == 0 && x + 8 < w) {
+        const int k = x >> 3;
+        const unsigned r = row[k], beside = (r >> 1 | (k ? row[k - 1] & 1u : 0u) << 7) & ((r << 1 | row[k + 1] >> 7) & 0xFFu);
+        if ((r & ~(beside & (above ? above[k] : 0u) & (below ? below[k] : 0u)) & 0xFFu) == 0) {
+          x |= 7;
+          continue;
+        }
+      }
       if (!bit(row, x)) continue;
       const bool up = above && bit(above, x), right = x + 1 < w && bit(row, x + 1);
       const bool down = below && bit(below, x), left = x > 0 && bit(row, x - 1);
