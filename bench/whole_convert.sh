@@ -6,8 +6,9 @@
 # inputs the readers take or refuse, with their time and peak memory: a BDF of
 # lines ended by CR alone whose boxes claim more than the limit, one whose
 # boxes just fit it, a BDF of a million glyphs with long names (119 MB, near
-# the 128 MiB a file may have) into every kind of writer, and a TrueType whose
-# glyph boxes are 2,500 by 3,500 units on an em of 16.
+# the 128 MiB a file may have) and one of 7,800 solid glyphs of 256 x 256
+# (130 MB) into every kind of writer, and a TrueType whose glyph boxes are
+# 2,500 by 3,500 units on an em of 16.
 # Usage: BUILD_DIR=build-bench bash bench/whole_convert.sh [runs]
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-build-bench}
@@ -72,6 +73,14 @@ with open(f"{d}/million.bdf", "w") as f:                          # a million gl
     for c in range(1000000):
         f.write(f"STARTCHAR {'x' * 32}{c:06X}\nENCODING {c}\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 1 1 0 0\nBITMAP\n80\nENDCHAR\n")
     f.write("ENDFONT\n")
+with open(f"{d}/inked.bdf", "w") as f:                            # 7,800 solid glyphs of 256 x 256, 130 MB
+    f.write("STARTFONT 2.1\nFONT -x-t-Medium-R-Normal--256-80-75-75-C-80-ISO10646-1\nSIZE 256 75 75\n"
+            "FONTBOUNDINGBOX 256 256 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 256\nFONT_DESCENT 0\nENDPROPERTIES\n"
+            "CHARS 7800\n")
+    for c in range(7800):
+        f.write(f"STARTCHAR g{c}\nENCODING {c}\nSWIDTH 500 0\nDWIDTH 256 0\nBBX 256 256 0 0\nBITMAP\n" +
+                ("F" * 64 + "\n") * 256 + "ENDCHAR\n")
+    f.write("ENDFONT\n")
 EOF
 worst() {
   local what=$1; shift
@@ -87,6 +96,11 @@ worst "BDF of a million glyphs: info --list" "$pxt" info --list "$tmp/million.bd
 for ext in bdf pcf psf hex yaff fnt png ttf otb; do
   worst "the same -> $ext" "$pxt" convert "$tmp/million.bdf" "$tmp/w.$ext"
 done
+# yaff spells every pixel: its text of these is 521 MB, more than the memory goal by itself.
+for ext in bdf pcf psf yaff fnt png ttf otb; do
+  worst "BDF of 7,800 solid 256 x 256 glyphs -> $ext" "$pxt" convert "$tmp/inked.bdf" "$tmp/w.$ext"
+done
+rm -f "$tmp"/w.* "$tmp"/w_*.png
 if /usr/bin/python3 -c 'import fontTools' 2>/dev/null; then
   /usr/bin/python3 - "$tmp/huge.ttf" <<'EOF'
 import sys

@@ -171,6 +171,11 @@ struct FORMAT_TEXT {
     bytes.push_back(static_cast<unsigned char>(c));
     return *this;
   }
+  // n bytes added at the end, for the caller to fill.
+  unsigned char* grow(size_t n) {
+    bytes.resize(bytes.size() + n);
+    return bytes.data() + bytes.size() - n;
+  }
   bool empty() const { return bytes.empty(); }
 };
 

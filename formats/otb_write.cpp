@@ -9,6 +9,7 @@
 #include "formats/sfnt_tables.h"
 
 #include <algorithm>
+#include <bit>
 
 int OTB_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
               std::vector<FORMAT_FILE>* files, std::string* error);
@@ -31,15 +32,60 @@ bool fits(int width, int height, int bearing_x, int bearing_y, int advance) {
 
 // The glyph's own box where the byte metrics hold it; else its ink's box, and
 // what still lies past the bytes' reach is cut (false then).
+// The ink pixels of g in columns x0 to x1 and rows y0 to y1 (one past each),
+// a byte of a row at a time.
+long ink_in(const GLYPH& g, int x0, int x1, int y0, int y1) {
+  x0 = std::max(x0, 0), x1 = std::min(x1, g.width), y0 = std::max(y0, 0), y1 = std::min(y1, g.height);
+  if (x0 >= x1 || y0 >= y1) return 0;
+  const size_t row_bytes = size_t(GLYPH_ROW_BYTES(g.width));
+  const int first = x0 / 8, last = (x1 - 1) / 8;
+  long n = 0;
+  for (int y = y0; y < y1; y++) {
+    const unsigned char* row = g.rows.data() + size_t(y) * row_bytes;
+    for (int b = first; b <= last; b++) {
+      unsigned mask = 0xFFu;
+      if (b == first) mask &= 0xFFu >> (x0 % 8);
+      if (b == last) mask &= 0xFF00u >> ((x1 - 1) % 8 + 1) & 0xFFu;
+      n += std::popcount(row[b] & mask);
+    }
+  }
+  return n;
+}
+
+// The box of g's ink: first and last inked column and row; x1 < 0 when it has none.
+void ink_box(const GLYPH& g, int* x0, int* x1, int* y0, int* y1) {
+  *x0 = *y0 = 0, *x1 = *y1 = -1;
+  const size_t row_bytes = size_t(GLYPH_ROW_BYTES(g.width));
+  unsigned char columns[(GLYPH_MAX_SIZE + 7) / 8] = {};
+  const size_t kept = std::min(row_bytes, sizeof columns);
+  const unsigned char last = g.width % 8 ? static_cast<unsigned char>(0xFF00 >> (g.width % 8)) : 0xFF;
+  for (int y = 0; y < g.height; y++) {
+    const unsigned char* row = g.rows.data() + size_t(y) * row_bytes;
+    unsigned char any = 0;
+    for (size_t b = 0; b < kept; b++) {
+      const unsigned char v = b + 1 == row_bytes ? row[b] & last : row[b];
+      columns[b] |= v;
+      any |= v;
+    }
+    if (!any) continue;
+    if (*y1 < 0) *y0 = y;
+    *y1 = y;
+  }
+  if (*y1 < 0) return;
+  size_t first = 0, end = kept;
+  while (!columns[first]) first++;
+  while (!columns[end - 1]) end--;
+  *x0 = int(first) * 8 + std::countl_zero(columns[first]);
+  *x1 = int(end) * 8 - 1 - std::countr_zero(columns[end - 1]);
+}
+
 bool place(const GLYPH& g, STRIKE_GLYPH* s) {
   *s = {&g, 0, 0, g.width, g.height, g.x_off, g.y_off + g.height, g.advance};
-  if (g.rows.size() < size_t(g.height) * size_t(GLYPH_ROW_BYTES(g.width))) s->width = s->height = 0;
+  const bool rows_whole = g.rows.size() >= size_t(g.height) * size_t(GLYPH_ROW_BYTES(g.width));
+  if (!rows_whole) s->width = s->height = 0;
   if (fits(s->width, s->height, s->bearing_x, s->bearing_y, s->advance)) return true;
-  int x0 = g.width, x1 = -1, y0 = g.height, y1 = -1;
-  for (int y = 0; y < s->height; y++)
-    for (int x = 0; x < s->width; x++)
-      if (GLYPH_INK(g, x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-  if (x1 < 0) x0 = y0 = 0, x1 = y1 = -1;  // no ink: no bitmap
+  int x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // no ink: no bitmap
+  if (rows_whole) ink_box(g, &x0, &x1, &y0, &y1);
   // Columns left of -128 or past 255 wide, rows above 127 or past 255 high are cut.
   long left = long(g.x_off) + x0, top = long(g.y_off) + g.height - y0;
   if (left < -128) x0 += int(-128 - left), left = -128;
@@ -51,13 +97,8 @@ bool place(const GLYPH& g, STRIKE_GLYPH* s) {
   s->bearing_x = int(std::clamp(left, -128L, 127L)), s->bearing_y = int(std::clamp(top, -128L, 127L));
   s->advance = std::clamp(g.advance, 0, 255);
   // Cut when ink was lost or the advance moved; a margin of paper dropped is no cut.
-  int kept = 0, ink = 0;
-  for (int y = 0; y < g.height; y++)
-    for (int x = 0; x < g.width; x++)
-      if (GLYPH_INK(g, x, y)) {
-        ink++;
-        kept += x >= s->col && x < s->col + s->width && y >= s->row && y < s->row + s->height;
-      }
+  const long ink = rows_whole ? ink_in(g, 0, g.width, 0, g.height) : 0;
+  const long kept = rows_whole ? ink_in(g, s->col, s->col + s->width, s->row, s->row + s->height) : 0;
   return kept == ink && s->advance == g.advance;
 }
 

@@ -9,6 +9,7 @@
 #include "formats/formats.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -212,15 +213,20 @@ void ink_columns(const GLYPH& g, int* first, int* end) {
   *first = g.width;
   *end = 0;
   const int row_bytes = GLYPH_ROW_BYTES(g.width);
+  // Every row's bytes together hold each column that has ink in any row.
+  unsigned char columns[(GLYPH_MAX_SIZE + 7) / 8] = {};
+  const int kept = std::min(row_bytes, int(sizeof columns));
   for (int y = 0; y < g.height; y++)
-    for (int b = 0; b < row_bytes; b++) {
-      const unsigned char byte = g.rows[size_t(y) * size_t(row_bytes) + size_t(b)];
-      if (!byte) continue;
-      for (int k = 0; k < 8; k++)
-        if (byte & (0x80 >> k)) {
-          *first = std::min(*first, b * 8 + k);
-          *end = std::max(*end, std::min(g.width, b * 8 + k + 1));
-        }
+    for (int b = 0; b < kept; b++) columns[b] |= g.rows[size_t(y) * size_t(row_bytes) + size_t(b)];
+  for (int b = 0; b < kept; b++)
+    if (columns[b]) {
+      *first = std::min(*first, b * 8 + std::countl_zero(columns[b]));
+      break;
+    }
+  for (int b = kept; b-- > 0;)
+    if (columns[b]) {
+      *end = std::min(g.width, b * 8 + 8 - std::countr_zero(columns[b]));
+      break;
     }
   if (*end <= *first) *first = *end = 0;
 }
@@ -322,9 +328,24 @@ long draw_glyph(const GLYPH& g, const CELL& cell, int row_bytes, unsigned char* 
   const int dx = g.x_off - cell.left, dy = top - (g.y_off + g.height);
   const int g_row_bytes = GLYPH_ROW_BYTES(g.width);
   long outside = 0;
+  // A row wholly inside the cell is copied a byte at a time, shifted to its column.
+  const bool inside_across = dx >= 0 && dx + g.width <= cell.width;
+  const int shift = dx % 8;
+  const unsigned char last = g.width % 8 ? static_cast<unsigned char>(0xFF00 >> (g.width % 8)) : 0xFF;
   for (int y = 0; y < g.height; y++) {
     const unsigned char* src = g.rows.data() + size_t(y) * size_t(g_row_bytes);
     const int row = dy + y;
+    if (inside_across && row >= 0 && row < cell.height) {
+      unsigned char* dst = out + size_t(row) * size_t(row_bytes) + size_t(dx / 8);
+      for (int k = 0; k < g_row_bytes; k++) {
+        const unsigned char b = k + 1 == g_row_bytes ? src[k] & last : src[k];
+        if (!b) continue;
+        dst[k] |= static_cast<unsigned char>(b >> shift);
+        // Bits shifted into the next byte lie inside the cell, so that byte is the row's.
+        if (const unsigned char spill = static_cast<unsigned char>(b << (8 - shift)); shift && spill) dst[k + 1] |= spill;
+      }
+      continue;
+    }
     for (int x = 0; x < g.width; x++) {
       if (!(src[x / 8] & (0x80 >> (x % 8)))) continue;
       const int col = dx + x;

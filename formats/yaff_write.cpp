@@ -179,6 +179,11 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
   }
   std::stable_sort(sequences.begin(), sequences.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   auto sequence = sequences.begin();
+  // Room for every glyph's rows and labels, so that the text is never moved as it grows.
+  size_t estimate = out.bytes.size() + 4096;
+  for (const GLYPH& g : font.glyphs)
+    estimate += 96 + g.name.size() + size_t(g.height) * size_t(std::max(g.width, 1) + 5);
+  out.bytes.reserve(estimate + 16 * font.codes.size());
   long unlabelled = 0, unnamed = 0;
   std::vector<std::string> labels;
   for (size_t i = 0; i < glyphs; i++) {
@@ -199,9 +204,10 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
     const int cols = g.height > 0 ? std::max({1, GLYPH_INK_END(g), std::min(g.width, g.advance - g.x_off)}) : 0;
     if (cols == 0) out += "    -\n";
     for (int y = 0; y < g.height && cols > 0; y++) {
-      out += "    ";
-      for (int x = 0; x < cols; x++) out += GLYPH_INK(g, x, y) ? '@' : '.';
-      out += '\n';
+      unsigned char* at = out.grow(4 + size_t(cols) + 1);
+      at = std::fill_n(at, 4, ' ');
+      for (int x = 0; x < cols; x++) *at++ = GLYPH_INK(g, x, y) ? '@' : '.';
+      *at = '\n';
     }
     std::string metrics;
     if (g.x_off != 0) metrics += "    left-bearing: " + std::to_string(g.x_off) + "\n";
