@@ -6,9 +6,11 @@
 #include "formats/png_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -23,6 +25,14 @@ void line(FORMAT_TEXT& out, const char* format, auto... args) {
   out += text;
   out += '\n';
 }
+
+// The eight pixels (0 paper, 1 ink) of a byte of a glyph's row.
+constexpr std::array<std::array<unsigned char, 8>, 256> PIXELS_OF = [] {
+  std::array<std::array<unsigned char, 8>, 256> table{};
+  for (int b = 0; b < 256; b++)
+    for (int k = 0; k < 8; k++) table[size_t(b)][size_t(k)] = static_cast<unsigned char>(b >> (7 - k) & 1);
+  return table;
+}();
 
 // " key=value" for a number, without a format string to read: a font of a
 // million glyphs has a million lines of these.
@@ -152,9 +162,14 @@ int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS
       const size_t on_page = at % per_page;
       const int x0 = int(on_page % size_t(columns)) * cell_w, y0 = int(on_page / size_t(columns)) * cell_h;
       const int w = kept_width(g);
+      // Whole bytes of the glyph's row spread to a pixel a byte, the rest pixel by pixel.
+      const int whole = std::min(w, g.width) / 8;
+      const size_t stored = size_t(GLYPH_ROW_BYTES(g.width));
       for (int y = 0; y < g.height; y++) {
         unsigned char* row = page.data() + size_t(y0 + y) * size_t(width) + size_t(x0);
-        for (int x = 0; x < w; x++) row[x] = GLYPH_INK(g, x, y);
+        const unsigned char* bits = g.rows.data() + size_t(y) * stored;
+        for (int k = 0; k < whole; k++) std::memcpy(row + 8 * k, PIXELS_OF[bits[k]].data(), 8);
+        for (int x = 8 * whole; x < w; x++) row[x] = GLYPH_INK(g, x, y);
       }
     }
     std::vector<unsigned char> png = PNG_ENCODE_INDEXED(page, width, height, PAPER_AND_INK);
