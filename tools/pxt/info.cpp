@@ -99,10 +99,11 @@ std::string spacing(const FONT& font) {
 }
 
 // Every face and strike of a file FreeType reads, when it has more than the one
-// read (a Windows .fon has a face a size; --size picks one).
+// read (a Windows .fon has a face a size; --size picks one). A BDF or PCF is
+// one face of one strike, and is not read through again to learn so.
 void print_faces(const std::string& path, const FORMAT& format) {
   const std::string_view name = format.name;
-  if (name != "bdf" && name != "pcf" && name != "winfnt" && name != "ttf" && name != "otb") return;
+  if (name != "winfnt" && name != "ttf" && name != "otb") return;
   std::vector<unsigned char> bytes;
   std::vector<FONT_FACE> faces;
   std::string reason;
