@@ -283,8 +283,14 @@ OUTPUT output_of(const CommandLine& command, const std::vector<char*>& names, co
   if (out.beside) {
     // Named after the face (and the size it was opened at), so it says what it is.
     const std::filesystem::path from = out.path;
-    const std::string size = command.size_px > 0 ? "-" + std::to_string(command.size_px) + "px" : "";
-    out.path = (from.parent_path() / (from.stem().string() + size + "-edited.bdf")).string();
+    std::string name = from.stem().string();
+    if (command.size_px > 0) {
+      name += '-';
+      name += std::to_string(command.size_px);
+      name += "px";
+    }
+    name += "-edited.bdf";
+    out.path = (from.parent_path() / name).string();
   }
   return out;
 }

@@ -375,7 +375,10 @@ void say(const char* shown, const std::string& copy, const char* what) {
 std::string keep_for_user(const std::string& target, const std::vector<unsigned char>& body, mode_t mode) {
   for (int n = 0; n < 100; n++) {
     std::string name = target + ".copy";
-    if (n > 0) name += "." + std::to_string(n);
+    if (n > 0) {
+      name += '.';
+      name += std::to_string(n);
+    }
     const int rv = write_new(name, body, mode, nullptr);
     if (rv == PXT_WRITE_OK) return name;
     if (rv != PXT_WRITE_EXISTS) break;

@@ -120,7 +120,10 @@ void FONT_TO_CELLS(const FONT& font, const char* format, CELL_FONT* cells) {
     // Thousands grouped, as people read a count of glyphs: "1,204".
     const std::string digits = std::to_string(left_out);
     std::string count;
-    for (size_t i = 0; i < digits.size(); i++) count += (i && (digits.size() - i) % 3 == 0 ? "," : "") + std::string(1, digits[i]);
+    for (size_t i = 0; i < digits.size(); i++) {
+      if (i && (digits.size() - i) % 3 == 0) count += ',';
+      count += digits[i];
+    }
     cells->notes.push_back((*format ? std::string(format) + ": " : std::string()) + count +
                            (left_out == 1 ? " glyph" : " glyphs") + " outside 32..127 left out");
   }
