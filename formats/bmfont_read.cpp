@@ -16,7 +16,15 @@ namespace {
 constexpr int PAGE_READ_MAX_SIDE = 4096;  // pages past this are refused before decoding
 constexpr long PAGES_MAX = 4096;
 
-using FIELDS = std::map<std::string, std::string, std::less<>>;
+// A line's key=value fields, as views into the line (a million char lines
+// make no strings); a key given twice has its last value.
+using FIELDS = std::vector<std::pair<std::string_view, std::string_view>>;
+
+const std::string_view* field(const FIELDS& f, std::string_view key) {
+  for (auto it = f.rbegin(); it != f.rend(); ++it)
+    if (it->first == key) return &it->second;
+  return nullptr;
+}
 
 // One line: its tag, then key=value pairs, a value quoted when it holds spaces.
 std::string_view parse_line(std::string_view line, FIELDS* fields) {
@@ -31,8 +39,8 @@ std::string_view parse_line(std::string_view line, FIELDS* fields) {
     while (blank()) i++;
     const size_t key_start = i;
     while (i < line.size() && line[i] != '=' && !blank()) i++;
-    const std::string key(line.substr(key_start, i - key_start));
-    std::string value;
+    const std::string_view key = line.substr(key_start, i - key_start);
+    std::string_view value;
     if (i < line.size() && line[i] == '=') {
       i++;
       if (i < line.size() && line[i] == '"') {
@@ -45,19 +53,19 @@ std::string_view parse_line(std::string_view line, FIELDS* fields) {
         value = line.substr(start, i - start);
       }
     }
-    if (!key.empty()) (*fields)[key] = value;
+    if (!key.empty()) fields->emplace_back(key, value);
   }
   return tag;
 }
 
 // A whole number within [lo, hi]; missing gives `absent`. false when malformed.
 bool number(const FIELDS& f, const char* key, long lo, long hi, long absent, long* value) {
-  const auto it = f.find(key);
-  if (it == f.end() || it->second.empty()) {
+  const std::string_view* v = field(f, key);
+  if (!v || v->empty()) {
     *value = absent;
     return true;
   }
-  const std::string& s = it->second;
+  const std::string_view s = *v;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), *value);
   return ec == std::errc() && end == s.data() + s.size() && *value >= lo && *value <= hi;
 }
@@ -75,7 +83,7 @@ bool inside_folder(const std::string& name) {
 }
 
 struct CHAR {
-  long id, x, y, width, height, xoffset, yoffset, xadvance, page, chnl;
+  int32_t id, x, y, width, height, xoffset, yoffset, xadvance, page, chnl;
 };
 
 bool is_ink(const unsigned char* p, long chnl) {
@@ -117,52 +125,52 @@ int BMFONT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& opti
     const std::string_view tag = parse_line(text.substr(start, end - start), &f);
     start = end + 1;
     line_no++;
-    const std::string where = "line " + std::to_string(line_no) + ": ";
+    const auto where = [&] { return "line " + std::to_string(line_no) + ": "; };
     if (tag == "info") {
       long size = 0, bold = 0, italic = 0, unicode = 1;
       if (!number(f, "size", -10000, 10000, 0, &size) || !number(f, "bold", 0, 1, 0, &bold) ||
           !number(f, "italic", 0, 1, 0, &italic) || !number(f, "unicode", 0, 1, 1, &unicode)) {
-        *error = where + "a size, bold, italic or unicode that is no number BMFont gives";
+        *error = where() + "a size, bold, italic or unicode that is no number BMFont gives";
         return -1;
       }
-      if (const auto it = f.find("face"); it != f.end()) font->family = it->second;
+      if (const std::string_view* face = field(f, "face")) font->family = *face;
       font->pixel_size = int(size < 0 ? -size : size);  // a negative size matched the cell height
       if (bold) font->weight = "Bold";
       if (italic) font->slant = "I";
       font->unicode = unicode != 0;
-      if (const auto it = f.find("charset"); it != f.end() && !it->second.empty())
-        font->properties.emplace_back("charset", it->second);
+      if (const std::string_view* charset = field(f, "charset"); charset && !charset->empty())
+        font->properties.emplace_back("charset", *charset);
     } else if (tag == "common") {
       if (!number(f, "lineHeight", 0, 4096, 0, &line_height) || !number(f, "base", 0, 4096, 0, &base) ||
           !number(f, "pages", 0, PAGES_MAX, 1, &page_count) || base > line_height) {
-        *error = where + "the line height, base and pages must be numbers, the base within the line";
+        *error = where() + "the line height, base and pages must be numbers, the base within the line";
         return -1;
       }
       have_common = true;
     } else if (tag == "page") {
       long id = 0;
-      const auto it = f.find("file");
-      if (!number(f, "id", 0, PAGES_MAX - 1, -1, &id) || id < 0 || it == f.end()) {
-        *error = where + "a page needs an id (0 to " + std::to_string(PAGES_MAX - 1) + ") and a file";
+      const std::string_view* file = field(f, "file");
+      if (!number(f, "id", 0, PAGES_MAX - 1, -1, &id) || id < 0 || !file) {
+        *error = where() + "a page needs an id (0 to " + std::to_string(PAGES_MAX - 1) + ") and a file";
         return -1;
       }
-      std::string name = it->second;
+      std::string name(*file);
       std::replace(name.begin(), name.end(), '\\', '/');
       if (!inside_folder(name)) {
-        *error = where + "the page \"" + it->second + "\" is not a file inside the .fnt's folder (no absolute name, no ..)";
+        *error = where() + "the page \"" + std::string(*file) + "\" is not a file inside the .fnt's folder (no absolute name, no ..)";
         return -1;
       }
       page_files[id] = name;
     } else if (tag == "char") {
-      CHAR c{};
-      if (!number(f, "id", 0, 0x10FFFF, -1, &c.id) || c.id < 0 || !number(f, "x", 0, PAGE_READ_MAX_SIDE, 0, &c.x) ||
-          !number(f, "y", 0, PAGE_READ_MAX_SIDE, 0, &c.y) ||
-          !number(f, "width", 0, GLYPH_MAX_SIZE, 0, &c.width) ||
-          !number(f, "height", 0, GLYPH_MAX_SIZE, 0, &c.height) ||
-          !number(f, "xoffset", -4096, 4096, 0, &c.xoffset) || !number(f, "yoffset", -4096, 4096, 0, &c.yoffset) ||
-          !number(f, "xadvance", -4096, 4096, 0, &c.xadvance) || !number(f, "page", 0, PAGES_MAX - 1, 0, &c.page) ||
-          !number(f, "chnl", 0, 15, 15, &c.chnl)) {
-        *error = where + "a char needs an id (a code to U+10FFFF) and numbers BMFont gives, a glyph at most " +
+      long id, x, y, width, height, xoffset, yoffset, xadvance, page, chnl;
+      if (!number(f, "id", 0, 0x10FFFF, -1, &id) || id < 0 || !number(f, "x", 0, PAGE_READ_MAX_SIDE, 0, &x) ||
+          !number(f, "y", 0, PAGE_READ_MAX_SIDE, 0, &y) ||
+          !number(f, "width", 0, GLYPH_MAX_SIZE, 0, &width) ||
+          !number(f, "height", 0, GLYPH_MAX_SIZE, 0, &height) ||
+          !number(f, "xoffset", -4096, 4096, 0, &xoffset) || !number(f, "yoffset", -4096, 4096, 0, &yoffset) ||
+          !number(f, "xadvance", -4096, 4096, 0, &xadvance) || !number(f, "page", 0, PAGES_MAX - 1, 0, &page) ||
+          !number(f, "chnl", 0, 15, 15, &chnl)) {
+        *error = where() + "a char needs an id (a code to U+10FFFF) and numbers BMFont gives, a glyph at most " +
                  std::to_string(GLYPH_MAX_SIZE) + " pixels a side";
         return -1;
       }
@@ -170,7 +178,14 @@ int BMFONT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& opti
         *error = "more than " + std::to_string(FONT_MAX_GLYPHS) + " chars, more than a font file may have";
         return -1;
       }
-      chars.push_back(c);
+      // Every value is held in 32 bits by the bounds above.
+      chars.push_back({int32_t(id), int32_t(x), int32_t(y), int32_t(width), int32_t(height), int32_t(xoffset),
+                       int32_t(yoffset), int32_t(xadvance), int32_t(page), int32_t(chnl)});
+    } else if (tag == "chars") {
+      // Room for the chars the file says it has, as many as its text can hold.
+      long count = 0;
+      if (number(f, "count", 0, FONT_MAX_GLYPHS, 0, &count) && count > 0 && chars.empty())
+        chars.reserve(std::min(size_t(count), text.size() / 32));
     } else if (tag == "kerning") {
       kernings++;
     }
