@@ -7,8 +7,9 @@
 # lines ended by CR alone whose boxes claim more than the limit, one whose
 # boxes just fit it, a BDF of a million glyphs with long names (119 MB, near
 # the 128 MiB a file may have) and one of 7,800 solid glyphs of 256 x 256
-# (130 MB) into every kind of writer, and a TrueType whose glyph boxes are
-# 2,500 by 3,500 units on an em of 16.
+# (130 MB) into every kind of writer, a glyph for every code point as BMFont,
+# PSF2 and .hex, and a TrueType whose glyph boxes are 2,500 by 3,500 units on
+# an em of 16.
 # Usage: BUILD_DIR=build-bench bash bench/whole_convert.sh [runs]
 set -euo pipefail
 BUILD_DIR=${BUILD_DIR:-build-bench}
@@ -81,6 +82,26 @@ with open(f"{d}/inked.bdf", "w") as f:                            # 7,800 solid 
         f.write(f"STARTCHAR g{c}\nENCODING {c}\nSWIDTH 500 0\nDWIDTH 256 0\nBBX 256 256 0 0\nBITMAP\n" +
                 ("F" * 64 + "\n") * 256 + "ENDCHAR\n")
     f.write("ENDFONT\n")
+import struct, zlib
+n = 0x110000                                                      # a glyph for every code point
+with open(f"{d}/every.fnt", "w") as f:                            # as BMFont text, 96 MB
+    f.write('info face="x" size=8 bold=0 italic=0 charset="" unicode=1 stretchH=100 smooth=0 aa=1 '
+            'padding=0,0,0,0 spacing=1,1 outline=0\ncommon lineHeight=8 base=7 scaleW=16 scaleH=16 pages=1 '
+            'packed=0 alphaChnl=0 redChnl=0 greenChnl=0 blueChnl=0\npage id=0 file="every_0.png"\n'
+            f"chars count={n}\n")
+    for c in range(n):
+        f.write(f"char id={c} x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=2 page=0 chnl=15\n")
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+with open(f"{d}/every_0.png", "wb") as f:                         # its page: one white pixel
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"\x00\xff\xff\xff\xff")) + chunk(b"IEND", b""))
+with open(f"{d}/every.psf", "wb") as f:                           # as PSF2 of 8 x 1 with its table, 7 MB
+    f.write(struct.pack("<IIIIIIII", 0x864ab572, 0, 32, 1, n, 1, 1, 8) + bytes([0x80]) * n)
+    f.write(b"".join(chr(c if not 0xD800 <= c <= 0xDFFF else 32).encode() + b"\xff" for c in range(n)))
+with open(f"{d}/every.hex", "w") as f:                            # 980,000 lines of 32 by 16, 133 MB
+    for c in range(980000):
+        f.write("%06X:" % c + "0F" * 64 + "\n")
 EOF
 worst() {
   local what=$1; shift
@@ -95,6 +116,10 @@ worst "the same -> BDF" "$pxt" convert "$tmp/fits.bdf" "$tmp/w.bdf"
 worst "BDF of a million glyphs: info --list" "$pxt" info --list "$tmp/million.bdf"
 for ext in bdf pcf psf hex yaff fnt png ttf otb; do
   worst "the same -> $ext" "$pxt" convert "$tmp/million.bdf" "$tmp/w.$ext"
+done
+for f in every.fnt every.psf every.hex; do
+  worst "$f: info" "$pxt" info "$tmp/$f"
+  for ext in bdf yaff; do worst "$f -> $ext" "$pxt" convert "$tmp/$f" "$tmp/w.$ext"; done
 done
 # yaff spells every pixel: its text of these is 521 MB, more than the memory goal by itself.
 for ext in bdf pcf psf yaff fnt png ttf otb; do
