@@ -200,6 +200,24 @@ struct BdfScan {
   std::string_view name_of(const BdfGlyphInfo& g) const { return text.substr(g.name_at, g.name_size); }
 };
 
+// The keywords the scan reads, told by a line's first word.
+enum class Key { OTHER, BBX, CHARS, COMMENT, ENCODING, ENDCHAR, ENDPROPERTIES, FONT, FONTBOUNDINGBOX, SIZE,
+                 STARTCHAR, STARTPROPERTIES, SWIDTH };
+Key key_of(std::string_view w) {
+  switch (w.size()) {
+    case 3: return w == "BBX" ? Key::BBX : Key::OTHER;
+    case 4: return w == "FONT" ? Key::FONT : w == "SIZE" ? Key::SIZE : Key::OTHER;
+    case 5: return w == "CHARS" ? Key::CHARS : Key::OTHER;
+    case 6: return w == "SWIDTH" ? Key::SWIDTH : Key::OTHER;
+    case 7: return w == "COMMENT" ? Key::COMMENT : w == "ENDCHAR" ? Key::ENDCHAR : Key::OTHER;
+    case 8: return w == "ENCODING" ? Key::ENCODING : Key::OTHER;
+    case 9: return w == "STARTCHAR" ? Key::STARTCHAR : Key::OTHER;
+    case 13: return w == "ENDPROPERTIES" ? Key::ENDPROPERTIES : Key::OTHER;
+    case 15: return w == "FONTBOUNDINGBOX" ? Key::FONTBOUNDINGBOX : w == "STARTPROPERTIES" ? Key::STARTPROPERTIES : Key::OTHER;
+    default: return Key::OTHER;
+  }
+}
+
 std::string_view rest_of(std::string_view line, size_t from) {
   std::string_view r = from < line.size() ? line.substr(from) : std::string_view();
   while (!r.empty() && (r.front() == ' ' || r.front() == '\t')) r.remove_prefix(1);
@@ -257,49 +275,50 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
     size_t word_end = 0;
     while (word_end < line.size() && line[word_end] != ' ' && line[word_end] != '\t') word_end++;
     const std::string_view word = line.substr(0, word_end);
+    const Key key = key_of(word);
     // Counted in every state, so no line FreeType may take as a glyph escapes.
-    if (word == "STARTCHAR") scan->glyphs++;
-    if (word == "BBX") {
+    if (key == Key::STARTCHAR) scan->glyphs++;
+    if (key == Key::BBX) {
       // FreeType holds a box's width and height in 16 bits and refuses a larger one.
       long v[2] = {0, 0};
       if (numbers(line.substr(3), v, 2) == 2 && v[0] > 0 && v[1] > 0 && v[0] <= 65535 && v[1] <= 65535)
         scan->bitmap_bytes += uint64_t((v[0] + 7) / 8) * uint64_t(v[1]);
     }
-    if (word == "COMMENT") {
+    if (key == Key::COMMENT) {
       const std::string_view c = rest_of(line, 7);
       if (comment_bytes + c.size() < (size_t(1) << 20)) {
         scan->comments.emplace_back(c);
         comment_bytes += c.size();
       }
     } else if (in_properties) {
-      if (word == "ENDPROPERTIES") in_properties = false;
+      if (key == Key::ENDPROPERTIES) in_properties = false;
       else if (scan->properties.size() < 65536)
         scan->properties.emplace_back(word.substr(0, std::min(word.size(), size_t(255))));
-    } else if (word == "STARTPROPERTIES") {
+    } else if (key == Key::STARTPROPERTIES) {
       in_properties = true;
-    } else if (!in_glyph && scan->font_name.empty() && word == "FONT") {
+    } else if (!in_glyph && scan->font_name.empty() && key == Key::FONT) {
       scan->font_name = XLFD_CUT(rest_of(line, 4), 255);
-    } else if (!in_glyph && word == "SIZE") {
+    } else if (!in_glyph && key == Key::SIZE) {
       numbers(line.substr(4), scan->size, 3);
-    } else if (!in_glyph && word == "FONTBOUNDINGBOX") {
+    } else if (!in_glyph && key == Key::FONTBOUNDINGBOX) {
       numbers(line.substr(15), scan->box, 4);
-    } else if (!in_glyph && word == "CHARS") {
+    } else if (!in_glyph && key == Key::CHARS) {
       // Room for the glyphs the font says it has, as many as the file can hold.
       long n = 0;
       if (numbers(line.substr(5), &n, 1) == 1 && n > 0 && scan->info.empty())
         scan->info.reserve(size_t(std::min({n, MAX_GLYPHS, long(text.size() / 32)})));
-    } else if (word == "STARTCHAR") {
+    } else if (key == Key::STARTCHAR) {
       in_glyph = true;
       const std::string_view name = rest_of(line, 9);
       glyph = {-1, -1, name.empty() ? 0 : uint32_t(name.data() - text.data()), uint8_t(XLFD_CUT_SIZE(name, 255))};
-    } else if (in_glyph && word == "ENCODING") {
+    } else if (in_glyph && key == Key::ENCODING) {
       long v[2] = {-1, -1};
       numbers(line.substr(8), v, 2);
       glyph.encoding = v[0];
-    } else if (in_glyph && word == "SWIDTH") {
+    } else if (in_glyph && key == Key::SWIDTH) {
       long v[1] = {-1};
       if (numbers(line.substr(6), v, 1) == 1 && v[0] >= 0 && v[0] <= 2147483647L) glyph.swidth = int(v[0]);
-    } else if (in_glyph && word == "ENDCHAR") {
+    } else if (in_glyph && key == Key::ENDCHAR) {
       in_glyph = false;
       if (glyph.encoding >= 0) {
         if (scan->info.size() < size_t(MAX_GLYPHS)) scan->info.push_back(glyph);
