@@ -103,6 +103,30 @@ TEST(FormatsWholeMatrix, RealFontsThroughEveryWritableFormatAndThroughBdf) {
   }
 }
 
+// More glyphs than 16-bit indices reach, as Unifont with its planes beyond the
+// BMP has: each format that holds them all reads back every one (.hex, yaff
+// and BMFont refused past 65,536 what pxt itself had written).
+TEST(FormatsWholeMatrix, MoreThan65536GlyphsComeBackFromEveryFormatThatHoldsThem) {
+  FONT font;
+  font.ascent = 14, font.descent = 2;
+  constexpr uint32_t COUNT = 65600;
+  for (uint32_t k = 0; k < COUNT; k++) {
+    GLYPH g = GLYPH_BLANK(8, 16);
+    GLYPH_SET(g, int(k % 8), int(k / 8 % 16), true);
+    g.advance = 8, g.y_off = -2;
+    FONT_ADD_GLYPH(&font, std::move(g), 0x20 + k);
+  }
+  FONT_INDEX(&font);
+  TempDir dir;
+  for (const char* ext : {".bdf", ".hex", ".yaff", ".fnt"}) {
+    const fs::path out = dir.path / (std::string("many") + ext);
+    write_whole(out, font);
+    const FONT back = read_whole(out);
+    EXPECT_EQ(back.codes.size(), size_t(COUNT)) << ext;
+    expect_every_code(font, back, std::string("65,600 glyphs to ") + ext, false);
+  }
+}
+
 // A line taller than PXT's 48 rows is cut in the view, and said (it was cut
 // without a word, the font's height simply becoming 48).
 TEST(FormatsWholeMatrix, AViewOfATallLineSaysItIsCut) {
