@@ -23,8 +23,15 @@ struct GLYPH {
 };
 // A glyph of this size with no ink.
 GLYPH GLYPH_BLANK(int width_px, int height_px);
+// The box of a glyph's ink in its bitmap: columns from the left, rows from the
+// top, right and bottom one past the last inked; all 0 for a blank glyph.
+struct GLYPH_BOX {
+  int left = 0, right = 0, top = 0, bottom = 0;
+  bool empty() const { return right <= left; }
+};
+GLYPH_BOX GLYPH_INK_BOX(const GLYPH& g);
 // One past the rightmost column of the bitmap that has ink; 0 for a blank one.
-int GLYPH_INK_END(const GLYPH& g);
+inline int GLYPH_INK_END(const GLYPH& g) { return GLYPH_INK_BOX(g).right; }
 // Pixel (x from the left column, y from the top row) of the bitmap; false outside it.
 inline bool GLYPH_INK(const GLYPH& g, int x, int y) {
   if (x < 0 || y < 0 || x >= g.width || y >= g.height) return false;

@@ -73,19 +73,6 @@ GLYPH glyph_of(std::string_view bits) {
   return g;
 }
 
-// Columns of a bitmap that hold ink: the first and one past the last (both 0 when blank).
-void ink_columns(const GLYPH& g, int* first, int* end) {
-  *first = g.width;
-  *end = 0;
-  for (int y = 0; y < g.height; y++)
-    for (int x = 0; x < g.width; x++)
-      if (GLYPH_INK(g, x, y)) {
-        *first = std::min(*first, x);
-        *end = std::max(*end, x + 1);
-      }
-  if (*end <= *first) *first = *end = 0;
-}
-
 // The lowest row with ink, from the baseline (y up); `none` when blank.
 int lowest_ink(const GLYPH& g, int none) {
   for (int y = g.height - 1; y >= 0; y--)
@@ -179,8 +166,8 @@ int HEX_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     if (highest_ink(g, bottom) >= bottom + HEX_ROWS)
       return too_big("the glyph for " + code_label(c.code) + " reaches " +
                      std::to_string(highest_ink(g, bottom) - bottom + 1) + " rows above the font's bottom");
-    int first = 0, end = 0;
-    ink_columns(g, &first, &end);
+    const GLYPH_BOX ink = GLYPH_INK_BOX(g);
+    const int first = ink.left, end = ink.right;
     // .hex has no bearings: ink left of the origin moves right to column 0.
     const int shift = end > first && g.x_off + first < 0 ? -(g.x_off + first) : 0;
     const int wide = std::max(g.advance, end > first ? g.x_off + end + shift : 0);

@@ -52,40 +52,14 @@ long ink_in(const GLYPH& g, int x0, int x1, int y0, int y1) {
   return n;
 }
 
-// The box of g's ink: first and last inked column and row; x1 < 0 when it has none.
-void ink_box(const GLYPH& g, int* x0, int* x1, int* y0, int* y1) {
-  *x0 = *y0 = 0, *x1 = *y1 = -1;
-  const size_t row_bytes = size_t(GLYPH_ROW_BYTES(g.width));
-  unsigned char columns[(GLYPH_MAX_SIZE + 7) / 8] = {};
-  const size_t kept = std::min(row_bytes, sizeof columns);
-  const unsigned char last = g.width % 8 ? static_cast<unsigned char>(0xFF00 >> (g.width % 8)) : 0xFF;
-  for (int y = 0; y < g.height; y++) {
-    const unsigned char* row = g.rows.data() + size_t(y) * row_bytes;
-    unsigned char any = 0;
-    for (size_t b = 0; b < kept; b++) {
-      const unsigned char v = b + 1 == row_bytes ? row[b] & last : row[b];
-      columns[b] |= v;
-      any |= v;
-    }
-    if (!any) continue;
-    if (*y1 < 0) *y0 = y;
-    *y1 = y;
-  }
-  if (*y1 < 0) return;
-  size_t first = 0, end = kept;
-  while (!columns[first]) first++;
-  while (!columns[end - 1]) end--;
-  *x0 = int(first) * 8 + std::countl_zero(columns[first]);
-  *x1 = int(end) * 8 - 1 - std::countr_zero(columns[end - 1]);
-}
-
 bool place(const GLYPH& g, STRIKE_GLYPH* s) {
   *s = {&g, 0, 0, g.width, g.height, g.x_off, g.y_off + g.height, g.advance};
   const bool rows_whole = g.rows.size() >= size_t(g.height) * size_t(GLYPH_ROW_BYTES(g.width));
   if (!rows_whole) s->width = s->height = 0;
   if (fits(s->width, s->height, s->bearing_x, s->bearing_y, s->advance)) return true;
-  int x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // no ink: no bitmap
-  if (rows_whole) ink_box(g, &x0, &x1, &y0, &y1);
+  // The ink's first and last column and row; no ink, no bitmap.
+  const GLYPH_BOX box = GLYPH_INK_BOX(g);
+  int x0 = box.left, x1 = box.right - 1, y0 = box.top, y1 = box.bottom - 1;
   // Columns left of -128 or past 255 wide, rows above 127 or past 255 high are cut.
   long left = long(g.x_off) + x0, top = long(g.y_off) + g.height - y0;
   if (left < -128) x0 += int(-128 - left), left = -128;

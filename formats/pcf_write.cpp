@@ -41,31 +41,12 @@ Metric box_of(const GLYPH& g, int* clamped) {
 // The box of the ink, as X11 computes it; all 0 but the advance for a glyph with none.
 Metric ink_of(const GLYPH& g, const Metric& m) {
   Metric ink{0, 0, m.width, 0, 0};
-  const size_t stored = size_t(GLYPH_ROW_BYTES(g.width));
-  const unsigned char last = g.width % 8 ? static_cast<unsigned char>(0xFF00 >> (g.width % 8)) : 0xFF;
-  // Every inked row's bytes together give the leftmost and rightmost inked columns.
-  unsigned char columns[(GLYPH_MAX_SIZE + 7) / 8] = {};
-  int top = -1, bottom = -1;
-  for (int y = 0; y < g.height; y++) {
-    const unsigned char* row = g.rows.data() + size_t(y) * stored;
-    unsigned char any = 0;
-    for (size_t k = 0; k < stored; k++) {
-      const unsigned char v = k + 1 == stored ? row[k] & last : row[k];
-      columns[k] |= v;
-      any |= v;
-    }
-    if (!any) continue;
-    if (top < 0) top = y;
-    bottom = y;
-  }
-  if (top < 0) return ink;
-  size_t first = 0, end = stored;
-  while (!columns[first]) first++;
-  while (!columns[end - 1]) end--;
-  ink.ascent = m.ascent - top;
-  ink.descent = m.descent - (g.height - 1 - bottom);
-  ink.lsb = m.lsb + int(first) * 8 + std::countl_zero(static_cast<unsigned char>(columns[first]));
-  ink.rsb = m.lsb + int(end) * 8 - std::countr_zero(static_cast<unsigned char>(columns[end - 1]));
+  const GLYPH_BOX box = GLYPH_INK_BOX(g);
+  if (box.empty()) return ink;
+  ink.ascent = m.ascent - box.top;
+  ink.descent = m.descent - (g.height - box.bottom);
+  ink.lsb = m.lsb + box.left;
+  ink.rsb = m.lsb + box.right;
   return ink;
 }
 

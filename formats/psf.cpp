@@ -208,29 +208,6 @@ struct CELL {
   int left = 0, bottom = 0, width = 1, height = 1;
 };
 
-// Columns of the glyph's bitmap that hold ink: first and one past the last; first == end when blank.
-void ink_columns(const GLYPH& g, int* first, int* end) {
-  *first = g.width;
-  *end = 0;
-  const int row_bytes = GLYPH_ROW_BYTES(g.width);
-  // Every row's bytes together hold each column that has ink in any row.
-  unsigned char columns[(GLYPH_MAX_SIZE + 7) / 8] = {};
-  const int kept = std::min(row_bytes, int(sizeof columns));
-  for (int y = 0; y < g.height; y++)
-    for (int b = 0; b < kept; b++) columns[b] |= g.rows[size_t(y) * size_t(row_bytes) + size_t(b)];
-  for (int b = 0; b < kept; b++)
-    if (columns[b]) {
-      *first = std::min(*first, b * 8 + std::countl_zero(columns[b]));
-      break;
-    }
-  for (int b = kept; b-- > 0;)
-    if (columns[b]) {
-      *end = std::min(g.width, b * 8 + 8 - std::countr_zero(columns[b]));
-      break;
-    }
-  if (*end <= *first) *first = *end = 0;
-}
-
 // The font's bounding box as one cell: from the line bottom (or the lowest row
 // a bitmap reaches) to the line top (or the highest), from the origin (or the
 // smallest left bearing of any ink) to the widest advance or ink.
@@ -239,11 +216,10 @@ CELL cell_of(const FONT& font) {
   for (const GLYPH& g : font.glyphs) {
     right = std::max(right, g.advance);
     if (g.width <= 0 || g.height <= 0) continue;
-    int first = 0, end = 0;
-    ink_columns(g, &first, &end);
-    if (end > first) {
-      left = std::min(left, g.x_off + first);
-      right = std::max(right, g.x_off + end);
+    const GLYPH_BOX ink = GLYPH_INK_BOX(g);
+    if (!ink.empty()) {
+      left = std::min(left, g.x_off + ink.left);
+      right = std::max(right, g.x_off + ink.right);
     }
     bottom = std::min(bottom, g.y_off);
     top = std::max(top, g.y_off + g.height);

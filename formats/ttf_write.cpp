@@ -36,27 +36,6 @@ struct GLYF {
   size_t max_points = 0, max_contours = 0;
 };
 
-// The box of a bitmap's ink in the tracer's corners (x from the left, y up
-// from the bottom), which is the box of its contours: found a byte at a time.
-void ink_box(const GLYPH& g, int* x_min, int* y_min, int* x_max, int* y_max) {
-  const size_t row_bytes = size_t(GLYPH_ROW_BYTES(g.width));
-  const unsigned last_mask = g.width % 8 ? 0xFFu << (8 - g.width % 8) & 0xFF : 0xFF;
-  bool any = false;
-  for (int r = 0; r < g.height; r++) {
-    const unsigned char* row = g.rows.data() + size_t(r) * row_bytes;
-    auto byte = [&](size_t i) { return unsigned(row[i]) & (i + 1 == row_bytes ? last_mask : 0xFF); };
-    size_t first = 0, last = row_bytes;
-    while (first < row_bytes && !byte(first)) first++;
-    if (first == row_bytes) continue;
-    while (!byte(last - 1)) last--;
-    const int left = int(first) * 8 + std::countl_zero(static_cast<unsigned char>(byte(first)));
-    const int right = int(last - 1) * 8 + 8 - std::countr_zero(static_cast<unsigned char>(byte(last - 1)));
-    const int y = g.height - 1 - r;
-    if (!any) *x_min = left, *x_max = right, *y_max = y + 1, any = true;
-    *x_min = std::min(*x_min, left), *x_max = std::max(*x_max, right), *y_min = y;
-  }
-}
-
 // Traces one glyph at its place against the origin and appends its glyf entry
 // (none for a glyph without ink); false when it has more corners than a glyph may.
 bool add_glyph(const GLYPH& g, int u, GLYF* t, SFNT_GLYPH_BOX* box) {
@@ -95,8 +74,10 @@ bool add_glyph(const GLYPH& g, int u, GLYF* t, SFNT_GLYPH_BOX* box) {
   unsigned char *xs = xs0, *ys = ys0;
   const TTF_POINT* const points = o.points.data();
   int last_x = -g.x_off, last_y = -g.y_off;  // the origin, in the tracer's pixels
-  int x_min = 0, y_min = 0, x_max = 0, y_max = 0;
-  ink_box(g, &x_min, &y_min, &x_max, &y_max);
+  // The box of the ink in the tracer's corners (y up from the bottom), which is the box of its contours.
+  const GLYPH_BOX ink = GLYPH_INK_BOX(g);
+  int x_min = ink.left, x_max = ink.right, y_min = ink.empty() ? 0 : g.height - ink.bottom,
+      y_max = ink.empty() ? 0 : g.height - ink.top;
   for (size_t i = 0; i < n; i++) {
     const int px = points[i].x, py = points[i].y;
     const int dx = (px - last_x) * u, dy = (py - last_y) * u;

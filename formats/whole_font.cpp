@@ -3,6 +3,7 @@
 #include "formats/glyph_fit.h"
 
 #include <algorithm>
+#include <bit>
 
 GLYPH GLYPH_BLANK(int width_px, int height_px) {
   GLYPH g;
@@ -12,15 +13,35 @@ GLYPH GLYPH_BLANK(int width_px, int height_px) {
   return g;
 }
 
-int GLYPH_INK_END(const GLYPH& g) {
-  int end = 0;
-  for (int y = 0; y < g.height; y++)
-    for (int x = g.width - 1; x >= end; x--)
-      if (GLYPH_INK(g, x, y)) {
-        end = x + 1;
-        break;
-      }
-  return end;
+GLYPH_BOX GLYPH_INK_BOX(const GLYPH& g) {
+  GLYPH_BOX box;
+  const size_t row_bytes = size_t(GLYPH_ROW_BYTES(g.width));
+  if (g.width <= 0 || g.rows.size() < size_t(g.height) * row_bytes) return box;
+  // Every inked row's bytes together give the leftmost and rightmost inked columns.
+  unsigned char columns[(GLYPH_MAX_SIZE + 7) / 8] = {};
+  const size_t kept = std::min(row_bytes, sizeof columns);
+  const unsigned char last = g.width % 8 ? static_cast<unsigned char>(0xFF00 >> (g.width % 8)) : 0xFF;
+  bool any = false;
+  for (int y = 0; y < g.height; y++) {
+    const unsigned char* row = g.rows.data() + size_t(y) * row_bytes;
+    unsigned char inked = 0;
+    for (size_t b = 0; b < kept; b++) {
+      const unsigned char v = b + 1 == row_bytes ? row[b] & last : row[b];
+      columns[b] |= v;
+      inked |= v;
+    }
+    if (!inked) continue;
+    if (!any) box.top = y;
+    box.bottom = y + 1;
+    any = true;
+  }
+  if (!any) return box;
+  size_t first = 0, end = kept;
+  while (!columns[first]) first++;
+  while (!columns[end - 1]) end--;
+  box.left = int(first) * 8 + std::countl_zero(columns[first]);
+  box.right = int(end) * 8 - std::countr_zero(columns[end - 1]);
+  return box;
 }
 
 uint32_t FONT_ADD_UNMAPPED(FONT* font, GLYPH glyph) {

@@ -226,19 +226,7 @@ long XLFD_SWIDTH(const GLYPH& g, const XLFD& x) {
 
 int XLFD_BOX_WIDTH(const GLYPH& g) {
   const int keep = std::clamp(g.advance - g.x_off, 0, g.width);
-  const size_t stored = size_t(GLYPH_ROW_BYTES(g.width));
-  const unsigned char last = g.width % 8 ? static_cast<unsigned char>(0xFF00 >> (g.width % 8)) : 0xFF;
-  int ink = 0;  // columns up to the rightmost inked one
-  for (int y = 0; y < g.height && ink < g.width; y++) {
-    const unsigned char* row = g.rows.data() + size_t(y) * stored;
-    for (size_t k = stored; k-- > 0;) {
-      const unsigned bits = k + 1 == stored ? row[k] & last : row[k];
-      if (!bits) continue;
-      ink = std::max(ink, int(k) * 8 + 8 - std::countr_zero(bits));
-      break;
-    }
-  }
-  return std::max({keep, ink, 1});
+  return std::max({keep, GLYPH_INK_END(g), 1});
 }
 
 FONT_BOX XLFD_BOUNDS(const FONT& font) {
