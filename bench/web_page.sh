@@ -2,7 +2,8 @@
 # The web page's size and speed in headless Chromium (tests/web/bench_web.mjs),
 # its drag beside the SDL window's: the editor in its real window on a private
 # Xvfb display, the left button dragged across the grid at 100 moves a second
-# for 10 s, its processor time read as editor_usage.sh reads it.
+# for 10 s, its processor time read as editor_usage.sh reads it (the median of
+# PXT_WEB_ROUNDS drags, 3 by default, as the page's figures are).
 # Usage: BUILD_DIR=build-bench bash bench/web_page.sh
 set -u
 BUILD_DIR="$(realpath "${BUILD_DIR:-build-bench}")"
@@ -38,9 +39,11 @@ for n in $(seq "$x_first" "${x_last:-$x_first}"); do
   [ "${DISPLAY:-}" = ":$n" ] && break
   kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
 done
-sdl=""
-if [ -n "$xvfb_pid" ]; then
-  cd "$tmp" || exit 1
+# One drag in a fresh editor: drag_cpu is its processor time in percent of a core, or empty.
+sdl_drag() {
+  local dir
+  drag_cpu=""
+  dir="$(mktemp -d "$tmp/sdl.XXXXXX")" && cd "$dir" || return
   PXT_EDIT_PXR="$library" "$editor" missing.pxt out.pxt >/dev/null 2>&1 &
   pid=$!
   wid=""
@@ -68,8 +71,19 @@ if [ -n "$xvfb_pid" ]; then
     xdotool "${args[@]}"
     c1="$(cpu_ns "$pid")" t1="$(date +%s%N)"
     xdotool mouseup 1
-    sdl="$(awk -v c=$((c1 - c0)) -v w=$((t1 - t0)) 'BEGIN { printf "%.3f", 100 * c / w }')"
+    drag_cpu="$(awk -v c=$((c1 - c0)) -v w=$((t1 - t0)) 'BEGIN { printf "%.3f", 100 * c / w }')"
   fi
   kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; pid=""
+}
+# The median of as many drags as the page gets rounds (PXT_WEB_ROUNDS, 3 by default).
+sdl=""
+if [ -n "$xvfb_pid" ]; then
+  runs=()
+  for ((r = 0; r < ${PXT_WEB_ROUNDS:-3}; r++)); do
+    sdl_drag
+    [ -n "$drag_cpu" ] && runs+=("$drag_cpu")
+  done
+  [ "${#runs[@]}" -gt 0 ] && sdl="$(printf '%s\n' "${runs[@]}" | sort -g | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')"
+  echo "web_page: the SDL window's drag ${runs[*]}% of a core, median $sdl%"
 fi
 SDL_DRAG_CPU="$sdl" node "$root/tests/web/bench_web.mjs" "$BUILD_DIR/web"

@@ -6,6 +6,10 @@
 'use strict';
 (() => {
   const W = 640, H = 480;
+  // Each new picture on the canvas costs the browser about a millisecond of its
+  // own work whatever its size, so a stream of changes (a drag) goes onto the
+  // canvas at most once in this many ms; a change after a rest shows at once.
+  const SHOW_GAP_MS = 30;
   const EV = { MOVE: 1, BUTTON: 2, KEY: 3, CLOSE: 4, REDRAW: 5, CHAR: 6, WHEEL: 7 };
   const DIR = '/fonts';             // the runs' current folder: the fonts go there by their own names
   const STORED = '/store/font.pxt'; // written by the program after every step
@@ -28,7 +32,7 @@
     ready: new Promise((r) => { readyResolve = r; }),
     run: () => active && {
       title: active.title, shown: active.shown, output: active.output, queued: active.events.length,
-      empties: active.web.empties, ended: active.ended,
+      empties: active.web.empties, ended: active.ended, pending: active.frame !== 0,
     },
     ended: () => (last ? { ended: last.ended, status: last.status } : null),
     openBytes: (name, bytes) => openFile({ name, arrayBuffer: async () => bytes }),
@@ -118,6 +122,16 @@
     page.scale = k;
   }
 
+  // At a display frame: too soon after the last picture, it waits for a later one.
+  function onFrame(run, now) {
+    if (now - run.shownAt < SHOW_GAP_MS && active === run) {
+      run.frame = requestAnimationFrame((t) => onFrame(run, t));
+      return;
+    }
+    run.shownAt = now;
+    show(run);
+  }
+
   function show(run) {
     run.frame = 0;
     const d = run.damage;
@@ -180,12 +194,12 @@
   // Starts the program on input (a name in DIR, its bytes), writing to output;
   // no input: a blank font, written to a.out as the program does.
   async function startRun({ input, bytes, output, shown }) {
-    const run = { events: [], title: '', shown, output: output || 'a.out', ended: false, status: null };
+    const run = { events: [], title: '', shown, output: output || 'a.out', ended: false, status: null, frame: 0, shownAt: -Infinity };
     run.done = new Promise((r) => { run.resolve = r; });
     run.web = {
       events: run.events, wake: null, empties: 0, slept: false,
-      // The changed rectangles of a frame go onto the canvas together, once a
-      // display frame: the browser shows no more often than that.
+      // The changed rectangles go onto the canvas together at a display frame
+      // (the browser shows no more often than that), SHOW_GAP_MS apart.
       put(heap, ptr, x, y, w, h) {
         if (active !== run) return;
         if (!run.image || run.image.data.buffer !== heap.buffer || run.ptr !== ptr) {
@@ -194,7 +208,7 @@
         }
         const d = run.damage;
         run.damage = d ? [Math.min(d[0], x), Math.min(d[1], y), Math.max(d[2], x + w), Math.max(d[3], y + h)] : [x, y, x + w, y + h];
-        if (!run.frame) run.frame = requestAnimationFrame(() => show(run));
+        if (!run.frame) run.frame = requestAnimationFrame((t) => onFrame(run, t));
       },
       border(r, g, b) { if (active === run) $('stage').style.background = `rgb(${r},${g},${b})`; },
       open: () => takeCanvas(run),

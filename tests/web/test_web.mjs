@@ -93,7 +93,8 @@ async function sameScreen(page, nativePng, what) {
   return check(ok, what);
 }
 
-// Input has reached the editor and a pass or two has seen nothing new since.
+// Input has reached the editor, a pass or two has seen nothing new since, and
+// what it drew is on the canvas.
 async function settle(page) {
   await page.waitForFunction(() => {
     const r = window.pxtWeb.run();
@@ -101,7 +102,7 @@ async function settle(page) {
     const w = window.pxtWeb;
     if (r.queued > 0) { w.mark = null; return false; }
     if (w.mark == null) w.mark = r.empties;
-    if (r.empties - w.mark >= 2) { w.mark = null; return true; }
+    if (r.empties - w.mark >= 2 && !r.pending) { w.mark = null; return true; }
     return false;
   }, { polling: 5, timeout: 5000 }).catch(() => {});
 }
