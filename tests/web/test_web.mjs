@@ -133,14 +133,25 @@ async function replay(page, script, shots, label) {
       await page.mouse.down({ button: button(rest[2]) });
       await page.mouse.up({ button: button(rest[2]) });
     } else if (cmd === 'type') await page.keyboard.type(raw.trim().slice(5));
-    else if (cmd === 'key') {
+    else if (cmd === 'wheel') {
+      // One wheel event a notch, over the canvas where the last move left the pointer.
+      for (let i = 0; i < Number(rest[1] || 1); i++) await page.mouse.wheel({ deltaY: rest[0] === 'up' ? -100 : 100 });
+    } else if (cmd === 'key') {
       const k = rest[0];
+      const u = /^u\+([0-9a-f]+)$/i.exec(k);
+      const ch = u ? String.fromCodePoint(parseInt(u[1], 16)) : k;
       if (k.startsWith('ctrl+')) {
         await page.keyboard.down('Control');
-        await page.keyboard.press(k.slice(5));
+        await page.keyboard.press(KEYS[k.slice(5)] || k.slice(5));
         await page.keyboard.up('Control');
       } else if (/^f\d+$/.test(k)) await page.keyboard.press(k.toUpperCase());
-      else await page.keyboard.press(KEYS[k] || k);
+      else if ([...ch].length === 1 && ch.codePointAt(0) > 0x7e) {
+        // A key beyond ASCII, as a keyboard of that language sends it (puppeteer knows none).
+        const cdp = await page.createCDPSession();
+        await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: ch, text: ch, unmodifiedText: ch });
+        await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: ch });
+        await cdp.detach();
+      } else await page.keyboard.press(KEYS[k] || k);
     } else if (cmd === 'screenshot') {
       await settle(page);
       await sameScreen(page, path.join(shots, rest[0]), `${label}: ${rest[0]}`);
@@ -264,6 +275,23 @@ async function main() {
       await page.click('#size button[value=ok]');
       await runOn(page, 'DejaVuSansMono.ttf');
       await sameScreen(page, path.join(n.dir, 'start.png'), 'DejaVuSansMono.ttf at 16 pixels: the first screen');
+      await context.close();
+    }
+
+    // A whole font's pages: Ctrl+PgDn and Ctrl+PgUp, the wheel, and a typed
+    // character beyond ASCII that goes to its page, as the native run does them.
+    if (part('keys')) {
+      const { context, page } = await freshPage(browser, server.url, 'keys');
+      const name = 'ter-u16n.bdf';
+      const script = 'tick 3\nkey ctrl+pgdn\ntick 3\nscreenshot next-page.png\nmove 300 200\ntick 2\n' +
+                     'wheel down 3\ntick 3\nscreenshot wheel.png\nkey é\ntick 3\nscreenshot e-acute.png\n' +
+                     'key u+2588\ntick 3\nscreenshot block.png\nkey ctrl+pgup\ntick 3\nscreenshot back.png\nkey esc\ntick 3\n';
+      const n = native('keys', script, ['--', name, 'ter-u16n.pxt'], { [name]: path.join(fonts, name) });
+      check(n.status === 0, `${name}: the native run of the keys ends well`);
+      await pick(page, path.join(fonts, name));
+      await runOn(page, name);
+      await page.mouse.move(1, 1);  // where the native run's pointer starts
+      await replay(page, script, n.dir, `${name}: keys`);
       await context.close();
     }
 
