@@ -174,12 +174,27 @@ void print_whole(const FONT& font, const FORMAT& format) {
 }
 
 void print_list(const FONT& font) {
+  // Joined into one buffer and written in large pieces: a font may list a million codes.
+  std::string out;
+  const auto flush = [&] {
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    out.clear();
+  };
   for (const FONT_CODE& c : font.codes) {
     if (c.glyph >= font.glyphs.size()) continue;
     const GLYPH& g = font.glyphs[c.glyph];
-    std::printf("code:    %s  advance %d%s%s\n", CODE_LABEL(font, c.code).c_str(), g.advance, g.name.empty() ? "" : "  ",
-                g.name.c_str());
+    out += "code:    ";
+    out += CODE_LABEL(font, c.code);
+    out += "  advance ";
+    out += std::to_string(g.advance);
+    if (!g.name.empty()) {
+      out += "  ";
+      out += g.name.c_str();  // as far as a NUL, as printing it always went
+    }
+    out += '\n';
+    if (out.size() >= (size_t(1) << 16)) flush();
   }
+  flush();
 }
 
 }  // namespace
