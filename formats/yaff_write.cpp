@@ -118,6 +118,12 @@ std::string spacing_of(const FONT& font) {
   return FONT_MONOSPACE(font) ? "monospace" : "proportional";
 }
 
+// The columns a glyph's rows are written with: as far as the ink or the advance
+// reach, whichever is wider; a row needs a pixel at least.
+int columns_of(const GLYPH& g) {
+  return g.height > 0 ? std::max({1, GLYPH_INK_END(g), std::min(g.width, g.advance - g.x_off)}) : 0;
+}
+
 }  // namespace
 
 int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
@@ -182,7 +188,7 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
   // Room for every glyph's rows and labels, so that the text is never moved as it grows.
   size_t estimate = out.bytes.size() + 4096;
   for (const GLYPH& g : font.glyphs)
-    estimate += 96 + g.name.size() + size_t(g.height) * size_t(std::max(g.width, 1) + 5);
+    estimate += 96 + g.name.size() + size_t(g.height) * size_t(columns_of(g) + 5);
   out.bytes.reserve(estimate + 16 * font.codes.size());
   long unlabelled = 0, unnamed = 0;
   std::vector<std::string> labels;
@@ -199,9 +205,7 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
     }
     out += '\n';
     for (const std::string& l : labels) out += l + ":\n";
-    // The rows as far as the ink or the advance reach, whichever is wider; a
-    // row needs a pixel at least.
-    const int cols = g.height > 0 ? std::max({1, GLYPH_INK_END(g), std::min(g.width, g.advance - g.x_off)}) : 0;
+    const int cols = columns_of(g);
     if (cols == 0) out += "    -\n";
     for (int y = 0; y < g.height && cols > 0; y++) {
       unsigned char* at = out.grow(4 + size_t(cols) + 1);
