@@ -30,8 +30,6 @@ bool fits(int width, int height, int bearing_x, int bearing_y, int advance) {
          bearing_y <= 127 && advance >= 0 && advance <= 255;
 }
 
-// The glyph's own box where the byte metrics hold it; else its ink's box, and
-// what still lies past the bytes' reach is cut (false then).
 // The ink pixels of g in columns x0 to x1 and rows y0 to y1 (one past each),
 // a byte of a row at a time.
 long ink_in(const GLYPH& g, int x0, int x1, int y0, int y1) {
@@ -52,6 +50,8 @@ long ink_in(const GLYPH& g, int x0, int x1, int y0, int y1) {
   return n;
 }
 
+// The glyph's own box where the byte metrics hold it; else its ink's box, and
+// what still lies past the bytes' reach is cut (false then).
 bool place(const GLYPH& g, STRIKE_GLYPH* s) {
   *s = {&g, 0, 0, g.width, g.height, g.x_off, g.y_off + g.height, g.advance};
   const bool rows_whole = g.rows.size() >= size_t(g.height) * size_t(GLYPH_ROW_BYTES(g.width));
