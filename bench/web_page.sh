@@ -13,32 +13,23 @@ editor="$BUILD_DIR/pxt_edit" library="$BUILD_DIR/PXT_EDIT.PXR"
 for tool in emcmake node Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "web_page: $tool not installed, skipped"; exit 0; }
 done
+# The rest runs on a private X display of the tests' own (PXT_X_DISPLAYS=FIRST-LAST
+# chooses its numbers, 161-200 here).
+if [ -z "${WEB_PAGE_ON_XVFB:-}" ]; then
+  WEB_PAGE_ON_XVFB=1 PXT_X_DISPLAYS="${PXT_X_DISPLAYS:-161-200}" BUILD_DIR="$BUILD_DIR" \
+    exec bash "$root/tests/window/with_xvfb.sh" bash "$0" "$@"
+fi
+
 JOBS="${JOBS:-2}" bash "$root/web/build.sh" "$BUILD_DIR/web" "$library" >/dev/null || exit 1
 [ -d "$root/tests/web/node_modules/puppeteer-core" ] || npm ci --prefix "$root/tests/web" --no-audit --no-fund --loglevel=error
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/web_page.XXXXXX")"
-xvfb_pid="" pid=""
+pid=""
 cleanup() {
   [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-
-# PXT_X_DISPLAYS=FIRST-LAST chooses the display numbers tried (default 161-200).
-IFS=- read -r x_first x_last <<<"${PXT_X_DISPLAYS:-161-200}"
-for n in $(seq "$x_first" "${x_last:-$x_first}"); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && { export DISPLAY=":$n"; break; }
-    sleep 0.1
-  done
-  [ "${DISPLAY:-}" = ":$n" ] && break
-  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=""
-done
 # One drag in a fresh editor: drag_cpu is its processor time in percent of a core, or empty.
 sdl_drag() {
   local dir
@@ -77,7 +68,7 @@ sdl_drag() {
 }
 # The median of as many drags as the page gets rounds (PXT_WEB_ROUNDS, 3 by default).
 sdl=""
-if [ -n "$xvfb_pid" ]; then
+if [ -n "${DISPLAY:-}" ]; then
   runs=()
   for ((r = 0; r < ${PXT_WEB_ROUNDS:-3}; r++)); do
     sdl_drag
