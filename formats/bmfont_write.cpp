@@ -77,14 +77,7 @@ bool names(const std::string& s, const char* word) {
 int kept_width(const GLYPH& g) {
   const int to_advance = std::max(g.advance - g.x_off, 0);
   if (g.height == 0) return std::min(to_advance, GLYPH_MAX_SIZE);
-  int last = 0;
-  for (int y = 0; y < g.height; y++)
-    for (int x = g.width - 1; x >= last; x--)
-      if (GLYPH_INK(g, x, y)) {
-        last = x + 1;
-        break;
-      }
-  return std::max(std::min(g.width, to_advance), last);
+  return std::max(std::min(g.width, to_advance), GLYPH_INK_END(g));
 }
 
 }  // namespace

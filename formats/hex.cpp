@@ -73,19 +73,15 @@ GLYPH glyph_of(std::string_view bits) {
   return g;
 }
 
-// The lowest row with ink, from the baseline (y up); `none` when blank.
+// The lowest and the highest row with ink, from the baseline (y up); `none` when blank.
 int lowest_ink(const GLYPH& g, int none) {
-  for (int y = g.height - 1; y >= 0; y--)
-    for (int x = 0; x < g.width; x++)
-      if (GLYPH_INK(g, x, y)) return g.y_off + g.height - 1 - y;
-  return none;
+  const GLYPH_BOX ink = GLYPH_INK_BOX(g);
+  return ink.empty() ? none : g.y_off + g.height - ink.bottom;
 }
 
 int highest_ink(const GLYPH& g, int none) {
-  for (int y = 0; y < g.height; y++)
-    for (int x = 0; x < g.width; x++)
-      if (GLYPH_INK(g, x, y)) return g.y_off + g.height - 1 - y;
-  return none;
+  const GLYPH_BOX ink = GLYPH_INK_BOX(g);
+  return ink.empty() ? none : g.y_off + g.height - 1 - ink.top;
 }
 
 std::string code_label(uint32_t code) {

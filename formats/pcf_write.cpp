@@ -28,20 +28,19 @@ struct Metric {
 };
 
 // The metric of a glyph's box, each value held to 16 bits (*clamped counts the glyphs held).
-Metric box_of(const GLYPH& g, int* clamped) {
+Metric box_of(const GLYPH& g, const GLYPH_BOX& ink, int* clamped) {
   auto held = [&](long v) {
     const long c = std::clamp(v, -32768L, 32767L);
     if (c != v) (*clamped)++;
     return int(c);
   };
-  return {held(g.x_off), held(long(g.x_off) + XLFD_BOX_WIDTH(g)), held(g.advance), held(long(g.y_off) + g.height),
+  return {held(g.x_off), held(long(g.x_off) + XLFD_BOX_WIDTH(g, ink)), held(g.advance), held(long(g.y_off) + g.height),
           held(-long(g.y_off))};
 }
 
 // The box of the ink, as X11 computes it; all 0 but the advance for a glyph with none.
-Metric ink_of(const GLYPH& g, const Metric& m) {
+Metric ink_of(const GLYPH& g, const GLYPH_BOX& box, const Metric& m) {
   Metric ink{0, 0, m.width, 0, 0};
-  const GLYPH_BOX box = GLYPH_INK_BOX(g);
   if (box.empty()) return ink;
   ink.ascent = m.ascent - box.top;
   ink.descent = m.descent - (g.height - box.bottom);
@@ -258,8 +257,9 @@ int PCF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   int clamped = 0;
   std::vector<Metric> ms, inks;
   for (const GLYPH* g : glyphs) {
-    ms.push_back(box_of(*g, &clamped));
-    inks.push_back(ink_of(*g, ms.back()));
+    const GLYPH_BOX ink = GLYPH_INK_BOX(*g);
+    ms.push_back(box_of(*g, ink, &clamped));
+    inks.push_back(ink_of(*g, ink, ms.back()));
   }
   // bdftopcf adds the ink metrics to a font whose boxes are all alike (a cell font), and only there.
   const bool with_ink = std::all_of(ms.begin(), ms.end(), [&](const Metric& m) { return m == ms.front(); });

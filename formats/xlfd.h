@@ -64,6 +64,8 @@ std::string XLFD_GLYPH_NAME(const GLYPH& g, uint32_t code, bool mapped, bool uni
 // columns that lie past both its advance and its ink (a PXT view's glyphs are
 // as wide as the bytes their rows draw); at least 1.
 int XLFD_BOX_WIDTH(const GLYPH& g);
+// The same, for a glyph whose ink box a writer has already found.
+int XLFD_BOX_WIDTH(const GLYPH& g, const GLYPH_BOX& ink);
 // The box every glyph's kept columns lie in (FONTBOUNDINGBOX).
 FONT_BOX XLFD_BOUNDS(const FONT& font);
 // The SWIDTH of a glyph: its own, else its advance in 1/1000 of the point size.
