@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,11 @@ enum {
 // must_be_new: never replace an existing file, nor write through a link of that
 // name. On failure the temporary file is gone and the previous file is as it was.
 int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& bytes, bool must_be_new);
+// The rest of a file too large to hold at once, a piece a call: each call is
+// given an empty *piece and puts the next bytes in it; one left empty ends the file.
+using PXT_MORE = std::function<void(std::vector<unsigned char>* piece)>;
+// Appends every piece of more to *bytes, so the file is whole in memory.
+void PXT_GATHER(const PXT_MORE& more, std::vector<unsigned char>* bytes);
 // Several files written as one (a font and its picture): every one is made
 // ready beside its target first, then each is put in place; when one cannot be
 // put, those put before it get their old files back, so all are written or
@@ -123,6 +129,7 @@ int PXT_WRITE_SAFELY(const char* filename, const std::vector<unsigned char>& byt
 struct PXT_WRITE_FILE {
   const char* name;
   const std::vector<unsigned char>* bytes;
+  const PXT_MORE* more = nullptr;  // what follows bytes, when the file comes in pieces
 };
 int PXT_WRITE_FILES(const std::vector<PXT_WRITE_FILE>& files, size_t* failed);
 // On opening filename: when a save of ours was cut short beside it, says on

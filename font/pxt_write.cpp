@@ -110,24 +110,37 @@ bool resolve_target(const char* filename, std::string& target) {
   }
 }
 
-int write_all(int fd, const std::vector<unsigned char>& bytes) {
-  IgnoreFileSizeSignal guard;
-  const size_t head = std::min(bytes.size(), size_t(PXT_HEAD_SIZE));
-  size_t done = 0;
-  // The header goes out on its own, so a failure there is told apart.
-  while (done < bytes.size()) {
-    const size_t end = done < head ? head : bytes.size();
-    if (const int err = step(PXT_STEP_WRITE)) return fail(done < head ? PXT_WRITE_HEADER : PXT_WRITE_SHORT, err);
-    const ssize_t n = write(fd, bytes.data() + done, end - done);
+// Writes size bytes at data; header: they are the file's header, whose failure
+// is told apart. A megabyte a write: one write of hundreds of megabytes runs many
+// times slower than the same bytes in pieces.
+int write_out(int fd, const unsigned char* data, size_t size, bool header) {
+  constexpr size_t most = size_t(1) << 20;
+  const int failure = header ? PXT_WRITE_HEADER : PXT_WRITE_SHORT;
+  for (size_t done = 0; done < size;) {
+    if (const int err = step(PXT_STEP_WRITE)) return fail(failure, err);
+    const ssize_t n = write(fd, data + done, std::min(size - done, most));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : ENOSPC;
-      return fail(done < head ? PXT_WRITE_HEADER : PXT_WRITE_SHORT, err);
-    }
+    if (n <= 0) return fail(failure, n < 0 ? errno : ENOSPC);
     done += size_t(n);
   }
-  if (fsync(fd) != 0) return fail(PXT_WRITE_SHORT, errno);
   return PXT_WRITE_OK;
+}
+
+// Writes bytes and then every piece more gives, and syncs them.
+int write_all(int fd, const std::vector<unsigned char>& bytes, const PXT_MORE* more = nullptr) {
+  IgnoreFileSizeSignal guard;
+  const size_t head = std::min(bytes.size(), size_t(PXT_HEAD_SIZE));
+  int rv = write_out(fd, bytes.data(), head, true);
+  if (rv == PXT_WRITE_OK) rv = write_out(fd, bytes.data() + head, bytes.size() - head, false);
+  std::vector<unsigned char> piece;
+  while (rv == PXT_WRITE_OK && more) {
+    piece.clear();
+    (*more)(&piece);
+    if (piece.empty()) break;
+    rv = write_out(fd, piece.data(), piece.size(), false);
+  }
+  if (rv == PXT_WRITE_OK && fsync(fd) != 0) rv = fail(PXT_WRITE_SHORT, errno);
+  return rv;
 }
 
 // A temporary file in folder dir: unnamed (O_TMPFILE) where the file system
@@ -436,6 +449,7 @@ int recover(const std::string& target, const char* shown, Locked& l) {
 struct Prepared {
   std::string path;  // where the bytes go, links followed
   const std::vector<unsigned char>* bytes = nullptr;
+  std::vector<unsigned char> gathered;  // in place: a file given in pieces, whole
   Locked lock;       // the file there now, when there is one
   bool in_place = false;
   Temp temp;               // replacing: the new file, written, synced and named
@@ -465,8 +479,8 @@ std::string link_beside(const std::string& from, const std::string& target, int 
 }
 
 // Makes one file of a save ready; before: the files of the save made ready already.
-int prepare(const char* filename, const std::vector<unsigned char>& bytes, Prepared& p,
-            const std::vector<std::unique_ptr<Prepared>>& before) {
+int prepare(const PXT_WRITE_FILE& file, Prepared& p, const std::vector<std::unique_ptr<Prepared>>& before) {
+  const char* filename = file.name;
   Target t;
   if (const int rv = check_target(filename, false, t); rv != PXT_WRITE_OK) return rv;
   // A file locked twice would wait for itself.
@@ -475,7 +489,7 @@ int prepare(const char* filename, const std::vector<unsigned char>& bytes, Prepa
                               b->lock.st.st_ino == t.st.st_ino))
       return fail(PXT_WRITE_CREATE, 0, TWO_AS_ONE);
   p.path = t.path;
-  p.bytes = &bytes;
+  p.bytes = file.bytes;
   if (t.exists) {
     const int err = lock_target(p.path, p.lock);
     if (err != 0 && err != ENOENT) return fail(PXT_WRITE_CREATE, err);
@@ -490,6 +504,13 @@ int prepare(const char* filename, const std::vector<unsigned char>& bytes, Prepa
     // Several names: written in place, so every name sees the new font, after a
     // complete copy is on disk, so a kill during the write leaves a whole font.
     p.in_place = true;
+    // The copy and the rewrite both need the whole file (a file with several names is seldom huge).
+    if (file.more) {
+      p.gathered = *file.bytes;
+      PXT_GATHER(*file.more, &p.gathered);
+      p.bytes = &p.gathered;
+    }
+    const std::vector<unsigned char>& bytes = *p.bytes;
     p.old_known = p.lock.readable && size_t(p.lock.st.st_size) <= MOST_COPY_BYTES &&
                   read_whole(p.lock.fd, size_t(p.lock.st.st_size), p.old);
     CopyMark m {};
@@ -512,7 +533,7 @@ int prepare(const char* filename, const std::vector<unsigned char>& bytes, Prepa
     }
   } else {
     int rv = open_temp(p.path, mode, exists ? &p.lock.st : nullptr, p.temp);
-    if (rv == PXT_WRITE_OK) rv = write_all(p.temp.fd, bytes);
+    if (rv == PXT_WRITE_OK) rv = write_all(p.temp.fd, *p.bytes, file.more);
     // No call puts an unnamed file over a name, so it is named now; a kill
     // before it is put in place leaves a file the next save sweeps.
     if (rv == PXT_WRITE_OK && p.temp.name.empty()) {
@@ -589,13 +610,18 @@ void finish(Prepared& p, bool done) {
 
 }  // namespace
 
+void PXT_GATHER(const PXT_MORE& more, std::vector<unsigned char>* bytes) {
+  std::vector<unsigned char> piece;
+  for (more(&piece); !piece.empty(); piece.clear(), more(&piece)) bytes->insert(bytes->end(), piece.begin(), piece.end());
+}
+
 int PXT_WRITE_FILES(const std::vector<PXT_WRITE_FILE>& files, size_t* failed) {
   std::vector<std::unique_ptr<Prepared>> ready;
   int rv = PXT_WRITE_OK;
   size_t at = 0;
   for (; at < files.size() && rv == PXT_WRITE_OK; at++) {
     auto p = std::make_unique<Prepared>();
-    rv = prepare(files[at].name, *files[at].bytes, *p, ready);
+    rv = prepare(files[at], *p, ready);
     ready.push_back(std::move(p));
   }
   size_t put_count = 0;

@@ -234,6 +234,7 @@ int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font, const F
   }
   for (FORMAT_FILE& file : files) {
     if (gzip && file.path == inner) {
+      FORMAT_GATHER(&file);
       file.bytes = GZ_DEFLATE(file.bytes);
       file.path = name;
     }
@@ -254,7 +255,7 @@ int FONT_WRITE(const char* path, const FORMAT* forced, const FONT& font, const F
     for (const FORMAT_FILE& file : files) notes->insert(notes->end(), file.notes.begin(), file.notes.end());
   // All the files are written or none (BMFont's .fnt never stands beside another page).
   std::vector<PXT_WRITE_FILE> writes;
-  for (const FORMAT_FILE& file : files) writes.push_back({file.path.c_str(), &file.bytes});
+  for (const FORMAT_FILE& file : files) writes.push_back({file.path.c_str(), &file.bytes, file.more ? &file.more : nullptr});
   size_t failed = 0;
   if (PXT_WRITE_FILES(writes, &failed) != PXT_WRITE_OK) {
     *error = write_failure(files[std::min(failed, files.size() - 1)].path, files.size());

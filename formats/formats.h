@@ -164,7 +164,16 @@ struct FORMAT_FILE {
   std::string path;
   std::vector<unsigned char> bytes;
   std::vector<std::string> notes = {};  // what the format could not hold and was cut or padded
+  // The bytes after `bytes`, made as they are written, for a text too large to
+  // hold whole (yaff spells every pixel); it reads the font given to the
+  // writer, which must outlive it. Empty: bytes is the whole file.
+  PXT_MORE more = {};
 };
+// Makes file->bytes the whole file, when it comes in pieces.
+inline void FORMAT_GATHER(FORMAT_FILE* file) {
+  if (file->more) PXT_GATHER(file->more, &file->bytes);
+  file->more = nullptr;
+}
 
 // A text file built in the bytes it is written from: the text of a font of a
 // million glyphs is never held twice.
@@ -276,7 +285,7 @@ int FONT_LOAD_IMPORTED(char* filename, const CELL_FONT& font, unsigned char* fon
 
 // One row's reader and writer seen through the PXT view (for the tests and the
 // tools that work on codes 32..127): read, indexed, FONT_TO_CELLS and checked;
-// written through FONT_FROM_CELLS.
+// written through FONT_FROM_CELLS, each file whole in its bytes.
 int FORMAT_READ_CELLS(const FORMAT& format, std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options,
                       CELL_FONT* cells, std::string* error);
 int FORMAT_WRITE_CELLS(const FORMAT& format, const CELL_FONT& cells, const std::string& path,

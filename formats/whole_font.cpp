@@ -191,5 +191,9 @@ int FORMAT_WRITE_CELLS(const FORMAT& format, const CELL_FONT& cells, const std::
     *error = problem;
     return -1;
   }
-  return format.write(FONT_FROM_CELLS(cells), path, options, files, error);
+  const FONT font = FONT_FROM_CELLS(cells);
+  if (format.write(font, path, options, files, error) != 0) return -1;
+  // The font goes when this returns: what reads it is done with it first.
+  for (FORMAT_FILE& file : *files) FORMAT_GATHER(&file);
+  return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace {
@@ -124,6 +125,82 @@ int columns_of(const GLYPH& g) {
   return g.height > 0 ? std::max({1, GLYPH_INK_END(g), std::min(g.width, g.advance - g.x_off)}) : 0;
 }
 
+// The text of a glyph's rows: eight pixels of a byte at a time.
+struct PIXEL_TEXT {
+  char text[256][8];
+  PIXEL_TEXT() {
+    for (int b = 0; b < 256; b++)
+      for (int x = 0; x < 8; x++) text[b][x] = (b >> (7 - x)) & 1 ? '@' : '.';
+  }
+};
+
+constexpr size_t PIECE_BYTES = size_t(1) << 20;
+
+// Every glyph with its labels, rows and metrics, in the font's order, written a
+// few at a time.
+struct GLYPH_TEXT {
+  const FONT& font;
+  // Each glyph's codes in code order, as one list (codes[first[i]] to codes[first[i + 1]]):
+  // a font of a million glyphs gets no list of its own for each.
+  std::vector<uint32_t> first, codes;
+  std::vector<std::pair<uint32_t, std::string>> sequences;  // by glyph, in the font's order
+  size_t next = 0, sequence = 0;  // the glyph and the sequence to write next
+  std::vector<std::string> labels;
+
+  explicit GLYPH_TEXT(const FONT& f) : font(f), first(f.glyphs.size() + 1, 0), codes(f.codes.size()) {
+    const size_t glyphs = f.glyphs.size();
+    for (const FONT_CODE& c : f.codes)
+      if (c.glyph < glyphs) first[c.glyph + 1]++;
+    for (size_t i = 0; i < glyphs; i++) first[i + 1] += first[i];
+    std::vector<uint32_t> at(first.begin(), first.end() - 1);
+    for (const FONT_CODE& c : f.codes)
+      if (c.glyph < glyphs) codes[at[c.glyph]++] = c.code;
+    for (const FONT_SEQUENCE& s : f.sequences) {
+      if (s.glyph >= glyphs || s.codes.empty()) continue;
+      std::string label;
+      for (uint32_t cp : s.codes) label += (label.empty() ? "" : ", ") + code_label(cp, true);
+      sequences.emplace_back(s.glyph, label);
+    }
+    std::stable_sort(sequences.begin(), sequences.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+
+  // The next glyph, unless it has no label to be written under.
+  void write_next(FORMAT_TEXT& out) {
+    static const PIXEL_TEXT pixels;
+    const size_t i = next++;
+    const GLYPH& g = font.glyphs[i];
+    labels.clear();
+    for (uint32_t k = first[i]; k < first[i + 1]; k++) labels.push_back(code_label(codes[k], font.unicode));
+    for (; sequence < sequences.size() && sequences[sequence].first == i; ++sequence)
+      labels.push_back(sequences[sequence].second);
+    if (tag_name(g.name)) labels.push_back(g.name);
+    if (labels.empty()) return;
+    out += '\n';
+    for (const std::string& l : labels) {
+      out += l;
+      out += ":\n";
+    }
+    const int cols = columns_of(g);
+    if (cols == 0) out += "    -\n";
+    const size_t row_bytes = size_t(GLYPH_ROW_BYTES(g.width));
+    for (int y = 0; y < g.height && cols > 0; y++) {
+      unsigned char* at = std::fill_n(out.grow(4 + size_t(cols) + 1), 4, ' ');
+      // Columns past a bitmap of no width are blank; otherwise cols is within the width.
+      if (g.width == 0) at = std::fill_n(at, cols, '.');
+      for (int x = 0; x < cols && g.width > 0; x += 8) {
+        const char* eight = pixels.text[g.rows[size_t(y) * row_bytes + size_t(x / 8)]];
+        at = std::copy_n(eight, std::min(8, cols - x), at);
+      }
+      *at = '\n';
+    }
+    std::string metrics;
+    if (g.x_off != 0) metrics += "    left-bearing: " + std::to_string(g.x_off) + "\n";
+    if (g.advance != g.x_off + cols) metrics += "    right-bearing: " + std::to_string(g.advance - g.x_off - cols) + "\n";
+    if (g.y_off != -font.descent) metrics += "    shift-up: " + std::to_string(g.y_off + font.descent) + "\n";
+    if (!metrics.empty()) out += "\n" + metrics;
+  }
+};
+
 }  // namespace
 
 int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
@@ -164,61 +241,13 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
   // Every glyph's raster ends on the line bottom unless it says otherwise.
   property(o, "shift-up", std::to_string(-font.descent));
 
-  // Each glyph's codes in code order, as one list (first[i] to first[i + 1]):
-  // a font of a million glyphs gets no list of its own for each.
-  const size_t glyphs = font.glyphs.size();
-  std::vector<uint32_t> first(glyphs + 1, 0), codes(font.codes.size());
-  for (const FONT_CODE& c : font.codes)
-    if (c.glyph < glyphs) first[c.glyph + 1]++;
-  for (size_t i = 0; i < glyphs; i++) first[i + 1] += first[i];
-  {
-    std::vector<uint32_t> next(first.begin(), first.end() - 1);
-    for (const FONT_CODE& c : font.codes)
-      if (c.glyph < glyphs) codes[next[c.glyph]++] = c.code;
-  }
-  std::vector<std::pair<uint32_t, std::string>> sequences;  // by glyph, in the font's order
-  for (const FONT_SEQUENCE& s : font.sequences) {
-    if (s.glyph >= glyphs || s.codes.empty()) continue;
-    std::string label;
-    for (uint32_t cp : s.codes) label += (label.empty() ? "" : ", ") + code_label(cp, true);
-    sequences.emplace_back(s.glyph, label);
-  }
-  std::stable_sort(sequences.begin(), sequences.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto sequence = sequences.begin();
-  // Room for every glyph's rows and labels, so that the text is never moved as it grows.
-  size_t estimate = out.bytes.size() + 4096;
-  for (const GLYPH& g : font.glyphs)
-    estimate += 96 + g.name.size() + size_t(g.height) * size_t(columns_of(g) + 5);
-  out.bytes.reserve(estimate + 16 * font.codes.size());
+  auto glyphs = std::make_shared<GLYPH_TEXT>(font);
   long unlabelled = 0, unnamed = 0;
-  std::vector<std::string> labels;
-  for (size_t i = 0; i < glyphs; i++) {
-    const GLYPH& g = font.glyphs[i];
-    labels.clear();
-    for (uint32_t k = first[i]; k < first[i + 1]; k++) labels.push_back(code_label(codes[k], font.unicode));
-    for (; sequence != sequences.end() && sequence->first == i; ++sequence) labels.push_back(sequence->second);
-    if (tag_name(g.name)) labels.push_back(g.name);
-    else if (!g.name.empty()) unnamed++;
-    if (labels.empty()) {
-      unlabelled++;
-      continue;
-    }
-    out += '\n';
-    for (const std::string& l : labels) out += l + ":\n";
-    const int cols = columns_of(g);
-    if (cols == 0) out += "    -\n";
-    for (int y = 0; y < g.height && cols > 0; y++) {
-      unsigned char* at = out.grow(4 + size_t(cols) + 1);
-      at = std::fill_n(at, 4, ' ');
-      for (int x = 0; x < cols; x++) *at++ = GLYPH_INK(g, x, y) ? '@' : '.';
-      *at = '\n';
-    }
-    std::string metrics;
-    if (g.x_off != 0) metrics += "    left-bearing: " + std::to_string(g.x_off) + "\n";
-    if (g.advance != g.x_off + cols) metrics += "    right-bearing: " + std::to_string(g.advance - g.x_off - cols) + "\n";
-    if (g.y_off != -font.descent)
-      metrics += "    shift-up: " + std::to_string(g.y_off + font.descent) + "\n";
-    if (!metrics.empty()) out += "\n" + metrics;
+  for (size_t i = 0, sequence = 0; i < font.glyphs.size(); i++) {
+    bool labelled = glyphs->first[i] < glyphs->first[i + 1] || tag_name(font.glyphs[i].name);
+    for (; sequence < glyphs->sequences.size() && glyphs->sequences[sequence].first == i; sequence++) labelled = true;
+    if (!tag_name(font.glyphs[i].name) && !font.glyphs[i].name.empty()) unnamed++;
+    if (!labelled) unlabelled++;
   }
   if (unlabelled == long(font.glyphs.size())) {
     *error = "the font has no glyph with a code or a name; a yaff glyph needs a label";
@@ -237,6 +266,14 @@ int YAFF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& 
   if (o.empty)
     notes.push_back("yaff: " + std::to_string(o.empty) + (o.empty == 1 ? " property" : " properties") +
                     " with an empty value left out: a key with no value is a glyph's label");
-  files->push_back({path, std::move(out.bytes), std::move(notes)});
+  // The glyphs' text is made as the file is written: spelling every pixel, it
+  // may be several times the size of the font.
+  PXT_MORE more = [glyphs](std::vector<unsigned char>* piece) {
+    FORMAT_TEXT text;
+    text.bytes.swap(*piece);
+    while (glyphs->next < glyphs->font.glyphs.size() && text.bytes.size() < PIECE_BYTES) glyphs->write_next(text);
+    piece->swap(text.bytes);
+  };
+  files->push_back({path, std::move(out.bytes), std::move(notes), std::move(more)});
   return 0;
 }

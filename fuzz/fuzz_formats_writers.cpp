@@ -126,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (files.empty()) __builtin_trap();
     if (!mine) continue;
+    FORMAT_GATHER(&files[0]);
     const FORMAT* reader = FORMAT_NAMED(!std::strcmp(format.name, "psf1") ? "psf" : format.name);
     FONT back;
     if (reader->read(files[0].bytes, options, &back, &error) != 0) __builtin_trap();

@@ -70,6 +70,7 @@ inline std::vector<unsigned char> FUZZ_WRITE(const char* name, const FONT& font,
   if (FORMAT_NAMED(name)->write(font, "fuzz", FORMAT_OPTIONS{}, &files, &error) != 0) return {};
   if (files.size() != 1) __builtin_trap();
   if (notes) *notes = files[0].notes;
+  FORMAT_GATHER(&files[0]);
   return files[0].bytes;
 }
 

@@ -25,6 +25,7 @@ inline std::vector<unsigned char> WHOLE_WRITE(const char* format, const FONT& fo
   EXPECT_EQ(FORMAT_NAMED(format)->write(font, "out", FORMAT_OPTIONS{}, &files, &error), 0) << format << ": " << error;
   if (files.empty()) return {};
   if (notes) *notes = files[0].notes;
+  FORMAT_GATHER(&files[0]);
   return files[0].bytes;
 }
 

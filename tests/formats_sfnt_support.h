@@ -154,6 +154,7 @@ inline Bytes write_with(const FORMAT& format, const FONT& font, const FORMAT_OPT
   EXPECT_EQ(files.size(), 1u);
   if (files.empty()) return {};
   if (notes) *notes = files[0].notes;
+  FORMAT_GATHER(&files[0]);
   return files[0].bytes;
 }
 

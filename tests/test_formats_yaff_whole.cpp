@@ -2,7 +2,7 @@
 // codes, a sequence, names and properties comes back exactly; a console font
 // comes back glyph for glyph; every label of a glyph counts, however many; the
 // pixel size is the font's, not its line; a NUL is refused when read and never
-// written.
+// written; a text of megabytes, made as it is written, is the same file.
 #include "tests/formats_console_support.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +118,40 @@ TEST(FormatsYaffWhole, ANulIsRefusedWhenReadAndNeverWritten) {
   EXPECT_EQ(std::count(ours.begin(), ours.end(), '\0'), 0);
   EXPECT_TRUE(WHOLE_NOTES_MENTION(notes, "control characters in the font's names and properties written as spaces"));
   EXPECT_EQ(read_yaff(ours).family, "A B");
+}
+
+// Its text made a piece at a time as the file is written: the file is the text
+// made whole in memory, labels, sequences, names and rows of every width in
+// their places, and it reads back glyph for glyph.
+TEST(FormatsYaffWhole, ATextOfMegabytesWrittenAsItIsMadeIsTheSameFile) {
+  FONT font;
+  font.ascent = 60;
+  font.descent = 4;
+  for (int i = 0; i < 1200; i++) {
+    const int width = 1 + i % 64;
+    const uint32_t g = FONT_ADD_GLYPH(&font, glyph(width, 1 + i % 64, i % 3 - 1, -4 + i % 5, width + i % 4 - 1, i), 0x100 + i);
+    if (i % 7 == 0) font.glyphs[g].name = "glyph_" + std::to_string(i);
+    if (i % 11 == 0) font.sequences.push_back({{uint32_t(0x100 + i), 0x301}, g});
+  }
+  FONT_ADD_UNMAPPED(&font, glyph(3, 3, 0, 0, 3, 0));  // no label: left out
+  FONT_ADD_GLYPH(&font, GLYPH_BLANK(0, 2), 0x41);     // rows of no width
+  FONT_INDEX(&font);
+  TempDir d;
+  std::string error;
+  std::vector<std::string> notes;
+  ASSERT_EQ(FONT_WRITE((d / "big.yaff").c_str(), nullptr, font, FORMAT_OPTIONS{}, &error, &notes), 0) << error;
+  const Bytes file = read_file(d / "big.yaff");
+  EXPECT_GT(file.size(), size_t(1) << 20);  // more than one piece
+  EXPECT_EQ(file, WHOLE_WRITE("yaff", font));
+  EXPECT_TRUE(WHOLE_NOTES_MENTION(notes, "1 glyph with no code and no name left out"));
+  FONT labelled = font;
+  labelled.glyphs.erase(labelled.glyphs.begin() + 1200);
+  for (FONT_CODE& c : labelled.codes) c.glyph -= c.glyph > 1200;
+  for (FONT_SEQUENCE& q : labelled.sequences) q.glyph -= q.glyph > 1200;
+  const FONT back = read_yaff(file);
+  EXPECT_SAME_GLYPHS(labelled, back, "a text of many pieces", false);
+  ASSERT_NE(FONT_GLYPH(back, 0x100 + 1197), nullptr);
+  EXPECT_EQ(FONT_GLYPH(back, 0x100 + 1197)->name, "glyph_1197");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -76,7 +77,8 @@ int px_write_png(const char* path, std::span<const uint8_t> indices, int width, 
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    // A megabyte at a time: one huge write runs many times slower.
+    const ssize_t n = write(fd, bytes.data() + done, std::min(bytes.size() - done, size_t(1) << 20));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += size_t(n);
