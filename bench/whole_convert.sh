@@ -7,7 +7,8 @@
 # lines ended by CR alone whose boxes claim more than the limit, one whose
 # boxes just fit it, a BDF of a million glyphs with long names (119 MB, near
 # the 128 MiB a file may have) and one of 7,800 solid glyphs of 256 x 256
-# (130 MB) into every kind of writer, a glyph for every code point as BMFont,
+# (130 MB) into every kind of writer, and one of 16,300 as PSF2 (134 MB) into
+# the writers that take them, a glyph for every code point as BMFont,
 # PSF2 and .hex, and a TrueType whose glyph boxes are 2,500 by 3,500 units on
 # an em of 16.
 # Usage: BUILD_DIR=build-bench bash bench/whole_convert.sh [runs]
@@ -102,6 +103,8 @@ with open(f"{d}/every.psf", "wb") as f:                           # as PSF2 of 8
 with open(f"{d}/every.hex", "w") as f:                            # 980,000 lines of 32 by 16, 133 MB
     for c in range(980000):
         f.write("%06X:" % c + "0F" * 64 + "\n")
+with open(f"{d}/solid.psf", "wb") as f:                           # 16,300 solid glyphs of 256 x 256 as PSF2, 134 MB
+    f.write(struct.pack("<IIIIIIII", 0x864ab572, 0, 32, 0, 16300, 256 * 32, 256, 256) + b"\xff" * (16300 * 256 * 32))
 EOF
 worst() {
   local what=$1; shift
@@ -121,9 +124,13 @@ for f in every.fnt every.psf every.hex; do
   worst "$f: info" "$pxt" info "$tmp/$f"
   for ext in bdf yaff; do worst "$f -> $ext" "$pxt" convert "$tmp/$f" "$tmp/w.$ext"; done
 done
-# yaff spells every pixel: its text of these is 521 MB, more than the memory goal by itself.
+# yaff spells every pixel: its text of these is 521 MB and 1.1 GB, written as it is made.
 for ext in bdf pcf psf yaff fnt png ttf otb; do
   worst "BDF of 7,800 solid 256 x 256 glyphs -> $ext" "$pxt" convert "$tmp/inked.bdf" "$tmp/w.$ext"
+done
+for ext in bdf pcf yaff fnt ttf otb; do
+  worst "PSF2 of 16,300 solid 256 x 256 glyphs -> $ext" "$pxt" convert "$tmp/solid.psf" "$tmp/w.$ext"
+  rm -f "$tmp"/w.* "$tmp"/w_*.png
 done
 rm -f "$tmp"/w.* "$tmp"/w_*.png
 if /usr/bin/python3 -c 'import fontTools' 2>/dev/null; then

@@ -22,13 +22,15 @@ GLYPH_BOX GLYPH_INK_BOX(const GLYPH& g) {
   const size_t kept = std::min(row_bytes, sizeof columns);
   const unsigned char last = g.width % 8 ? static_cast<unsigned char>(0xFF00 >> (g.width % 8)) : 0xFF;
   bool any = false;
-  for (int y = 0; y < g.height; y++) {
-    const unsigned char* row = g.rows.data() + size_t(y) * row_bytes;
-    unsigned char inked = 0;
-    for (size_t b = 0; b < kept; b++) {
-      const unsigned char v = b + 1 == row_bytes ? row[b] & last : row[b];
-      columns[b] |= v;
-      inked |= v;
+  // Only the row's own last byte has bits past the width to mask.
+  const unsigned char kept_last = kept == row_bytes ? last : 0xFF;
+  const unsigned char* row = g.rows.data();
+  for (int y = 0; y < g.height; y++, row += row_bytes) {
+    unsigned char inked = row[kept - 1] & kept_last;
+    columns[kept - 1] |= inked;
+    for (size_t b = 0; b + 1 < kept; b++) {
+      columns[b] |= row[b];
+      inked |= row[b];
     }
     if (!inked) continue;
     if (!any) box.top = y;
