@@ -3,9 +3,11 @@
 // folder, a pipe, a file with two names beside a file of the user's under the
 // name of our copy (its bytes the input's too). A save either puts the new bytes
 // where every name sees them or leaves the old ones; no temporary file is ever
-// left, and the user's file is never touched.
+// left, and the user's file is never touched. The bytes may come in pieces as
+// they are written.
 #include "font/pxt.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -63,7 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: break;
   }
   const bool existed = fs::is_regular_file(lands, ec);
-  const int rv = PXT_WRITE_SAFELY(target.c_str(), bytes, must_be_new);
+  // Or the same bytes as a head and pieces of up to 7 bytes, as a text made while it is written comes.
+  const bool in_pieces = (data[0] & 0x40) && !must_be_new;
+  int rv = 0;
+  if (in_pieces) {
+    const std::vector<uint8_t> head(bytes.begin(), bytes.begin() + long(bytes.size() / 3));
+    size_t at = head.size();
+    const PXT_MORE more = [&](std::vector<uint8_t>* piece) {
+      const size_t n = std::min<size_t>(bytes.size() - at, 1 + at % 7);
+      piece->assign(bytes.begin() + long(at), bytes.begin() + long(at + n));
+      at += n;
+    };
+    size_t failed = 0;
+    rv = PXT_WRITE_FILES({{target.c_str(), &head, &more}}, &failed);
+  } else {
+    rv = PXT_WRITE_SAFELY(target.c_str(), bytes, must_be_new);
+  }
   // The in-place write needs the copy's name, which the user's file holds.
   const bool refusable = setup == LOOP || setup == FOLDER || setup == PIPE || setup == USERS_COPY;
   // A new file is never made through anything standing under its name, a link included.
