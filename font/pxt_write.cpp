@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <memory>
+#include <new>
 #include <vector>
 #include <dirent.h>
 #include <fcntl.h>
@@ -135,7 +136,13 @@ int write_all(int fd, const std::vector<unsigned char>& bytes, const PXT_MORE* m
   std::vector<unsigned char> piece;
   while (rv == PXT_WRITE_OK && more) {
     piece.clear();
-    (*more)(&piece);
+    // Made while the file is open: a piece that cannot be made fails the save as a full disk would.
+    try {
+      (*more)(&piece);
+    } catch (const std::bad_alloc&) {
+      rv = fail(PXT_WRITE_SHORT, ENOMEM);
+      break;
+    }
     if (piece.empty()) break;
     rv = write_out(fd, piece.data(), piece.size(), false);
   }
