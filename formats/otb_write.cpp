@@ -9,6 +9,7 @@
 #include "formats/sfnt_tables.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 int OTB_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& options,
@@ -30,6 +31,13 @@ bool fits(int width, int height, int bearing_x, int bearing_y, int advance) {
          bearing_y <= 127 && advance >= 0 && advance <= 255;
 }
 
+// Inked pixels of each byte value (std::popcount is a library call on a plain x86-64 build).
+constexpr auto INKED_IN = [] {
+  std::array<unsigned char, 256> n{};
+  for (int b = 0; b < 256; b++) n[size_t(b)] = static_cast<unsigned char>(std::popcount(unsigned(b)));
+  return n;
+}();
+
 // The ink pixels of g in columns x0 to x1 and rows y0 to y1 (one past each),
 // a byte of a row at a time.
 long ink_in(const GLYPH& g, int x0, int x1, int y0, int y1) {
@@ -44,7 +52,7 @@ long ink_in(const GLYPH& g, int x0, int x1, int y0, int y1) {
       unsigned mask = 0xFFu;
       if (b == first) mask &= 0xFFu >> (x0 % 8);
       if (b == last) mask &= 0xFF00u >> ((x1 - 1) % 8 + 1) & 0xFFu;
-      n += std::popcount(row[b] & mask);
+      n += INKED_IN[row[b] & mask];
     }
   }
   return n;
@@ -80,14 +88,29 @@ bool place(const GLYPH& g, STRIKE_GLYPH* s) {
 void add_image(const STRIKE_GLYPH& s, SFNT_BYTES* ebdt) {
   ebdt->u8(unsigned(s.height)), ebdt->u8(unsigned(s.width)), ebdt->i8(s.bearing_x), ebdt->i8(s.bearing_y);
   ebdt->u8(unsigned(s.advance));
-  unsigned byte = 0;
+  // The rows' bits one after another, taken eight at a time from where the box starts in each row.
+  const GLYPH& g = *s.source;
+  const size_t row_bytes = size_t(GLYPH_ROW_BYTES(g.width));
+  unsigned pending = 0;  // the low `bits` bits are still to go out
   int bits = 0;
-  for (int y = 0; y < s.height; y++)
-    for (int x = 0; x < s.width; x++) {
-      byte = byte << 1 | (GLYPH_INK(*s.source, s.col + x, s.row + y) ? 1u : 0u);
-      if (++bits == 8) ebdt->u8(byte), byte = 0, bits = 0;
+  for (int y = 0; y < s.height; y++) {
+    const unsigned char* row = g.rows.data() + size_t(s.row + y) * row_bytes;
+    for (int x = 0; x < s.width; x += 8) {
+      const int n = std::min(8, s.width - x), at = s.col + x;
+      const size_t byte = size_t(at / 8);
+      // Past the row's last byte there is no ink; bits past the box are dropped.
+      unsigned eight = unsigned(row[byte]) << 8 | (byte + 1 < row_bytes ? row[byte + 1] : 0u);
+      eight = (eight << (at % 8) >> 8 & 0xFFu) >> (8 - n);
+      pending = pending << n | eight;
+      bits += n;
+      if (bits >= 8) {
+        bits -= 8;
+        ebdt->u8(pending >> bits & 0xFFu);
+        pending &= (1u << bits) - 1;
+      }
     }
-  if (bits) ebdt->u8(byte << (8 - bits));
+  }
+  if (bits) ebdt->u8(pending << (8 - bits) & 0xFFu);
 }
 
 // The strike's line metrics (12 signed bytes; one byte unsigned, the widest bitmap).

@@ -78,6 +78,7 @@ TEST(FormatsOtb, EmptyAndOversizedGlyphs) {
   GLYPH wide = GLYPH_BLANK(256, 2);
   wide.advance = 200, wide.x_off = -30, wide.y_off = 0;
   for (int x = 1; x < 256; x++) GLYPH_SET(wide, x, 0, true);
+  for (int x = 1; x < 256; x++) GLYPH_SET(wide, x, 1, x % 3 == 0 || x % 7 == 1);  // a row the cut box takes from column 1
   FONT_ADD_GLYPH(&font, wide, '_');
   FONT_INDEX(&font);
   std::vector<std::string> notes;
