@@ -93,8 +93,10 @@ int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS
       placed.push_back(c.glyph);
     }
   int cell_w = 1, cell_h = 1;
+  std::vector<int> kept(font.glyphs.size(), 0);  // by glyph: its kept width, found once
   for (uint32_t g : placed) {
-    cell_w = std::max(cell_w, kept_width(font.glyphs[g]));
+    kept[g] = kept_width(font.glyphs[g]);
+    cell_w = std::max(cell_w, kept[g]);
     cell_h = std::max(cell_h, font.glyphs[g].height);
   }
   cell_w += SPACING_PX;
@@ -111,6 +113,8 @@ int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS
   const bool bold = names(font.weight, "bold"), italic = font.slant == "I" || font.slant == "O" ||
                                                          names(font.slant, "italic") || names(font.slant, "oblique");
   FORMAT_TEXT out;
+  // Room for the longest char line each code can have, so the text is never moved as it grows.
+  out.bytes.reserve(1024 + face.size() + 64 * pages + 112 * font.codes.size());
   // The face is joined, not formatted: line()'s buffer would cut a long one.
   out += "info face=\"" + face + "\"";
   line(out, " size=%d bold=%d italic=%d charset=\"\" unicode=%d stretchH=100 smooth=0 aa=1 "
@@ -135,7 +139,7 @@ int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS
     number(out, " id=", c.code);
     number(out, " x=", x0);
     number(out, " y=", y0);
-    number(out, " width=", kept_width(g));
+    number(out, " width=", kept[c.glyph]);
     number(out, " height=", g.height);
     number(out, " xoffset=", g.x_off);
     number(out, " yoffset=", font.ascent - (g.y_off + g.height));
@@ -154,7 +158,7 @@ int BMFONT_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS
       const GLYPH& g = font.glyphs[placed[at]];
       const size_t on_page = at % per_page;
       const int x0 = int(on_page % size_t(columns)) * cell_w, y0 = int(on_page / size_t(columns)) * cell_h;
-      const int w = kept_width(g);
+      const int w = kept[placed[at]];
       // Whole bytes of the glyph's row spread to a pixel a byte, the rest pixel by pixel.
       const int whole = std::min(w, g.width) / 8;
       const size_t stored = size_t(GLYPH_ROW_BYTES(g.width));
