@@ -842,11 +842,14 @@ int read_glyphs(FT_Face f, Kind k, const FORMAT_OPTIONS& options, const BdfScan&
   const std::vector<std::pair<FT_ULong, FT_UInt>> map = code_map(f, k, scan);
   font->glyphs.reserve(std::min(map.size(), loaded.size()));
   font->codes.reserve(map.size());
+  size_t left_out = 0;
+  std::string first_reason;  // why the first glyph left out was
   for (const auto& [code, gi] : map) {
     if (gi >= loaded.size() || code > 0xFFFFFFFFul || failed[gi]) continue;
     if (loaded[gi] < 0) {
       bool blank = false;
       GLYPH g;
+      const size_t notes_before = font->notes.size();
       if (load_glyph(f, gi, uint32_t(code), &font->notes, &blank)) {
         g = glyph_of(f->glyph, uint32_t(code), &font->notes);
       } else if (blank) {
@@ -855,6 +858,7 @@ int read_glyphs(FT_Face f, Kind k, const FORMAT_OPTIONS& options, const BdfScan&
           g.advance = int(std::clamp<FT_Fixed>((advance + 32768) >> 16, -32768, 32767));
       } else {
         failed[gi] = true;
+        if (left_out++ == 0 && font->notes.size() > notes_before) first_reason = font->notes.back();
         continue;
       }
       bitmap_bytes += g.rows.size() + sizeof(GLYPH);
@@ -868,7 +872,12 @@ int read_glyphs(FT_Face f, Kind k, const FORMAT_OPTIONS& options, const BdfScan&
     font->codes.push_back({uint32_t(code), uint32_t(loaded[gi])});
   }
   if (font->glyphs.empty()) {
-    *error = "it holds no glyph";
+    // Every glyph it has left out: that is what to say, not that it has none.
+    constexpr std::string_view tail = "; left out";
+    if (first_reason.ends_with(tail)) first_reason.resize(first_reason.size() - tail.size());
+    *error = left_out == 0 ? "it holds no glyph"
+                           : "none of its " + std::to_string(left_out) + (left_out == 1 ? " glyph" : " glyphs") +
+                                 " can be read" + (first_reason.empty() ? "" : " (the first: " + first_reason + ")");
     return -1;
   }
   return 0;

@@ -254,7 +254,8 @@ TEST(FormatsBdfWhole, PropertyValuesAndNamesReadBackAsWritten) {
   EXPECT_EQ(read_whole(dir / "long.pcf").family, std::string(900, 'N'));
 }
 
-// A TrueType whose glyph box is 2,500 by 3,500 units on an em of 16, beside a plain one.
+// A TrueType whose glyph box is 2,500 by 3,500 units on an em of 16, beside a
+// plain one (or, given "all", another such box).
 const char* HUGE_BOX_TTF = R"(
 import sys
 from fontTools.fontBuilder import FontBuilder
@@ -265,7 +266,7 @@ def box(w, h):
 fb = FontBuilder(16, isTTF=True)
 fb.setupGlyphOrder([".notdef", "A", "B"])
 fb.setupCharacterMap({65: "A", 66: "B"})
-fb.setupGlyf({".notdef": box(8, 8), "A": box(8, 12), "B": box(2500, 3500)})
+fb.setupGlyf({".notdef": box(8, 8), "A": box(2500, 3500) if sys.argv[2:] == ["all"] else box(8, 12), "B": box(2500, 3500)})
 fb.setupHorizontalMetrics({".notdef": (8, 0), "A": (8, 0), "B": (8, 0)})
 fb.setupHorizontalHeader(ascent=14, descent=-2)
 fb.setupNameTable({"familyName": "Huge", "styleName": "Regular"})
@@ -290,6 +291,14 @@ TEST(FormatsBdfWhole, AnOutlineBeyondTheLargestGlyphIsLeftOutBeforeItIsRendered)
   ASSERT_EQ(f.notes.size(), 1u);
   EXPECT_EQ(f.notes[0], "character 66 'B': its outline spans 30000 by 42000 pixels, more than the 256 a glyph may have; "
                         "left out");
+
+  // When every glyph is left out, the refusal says why, not that the font has none.
+  ASSERT_EQ(run_program("/usr/bin/python3", {"-c", HUGE_BOX_TTF, "all.ttf", "all"}, dir.path).status, 0);
+  FONT none;
+  std::string error;
+  EXPECT_EQ(FONT_READ((dir / "all.ttf").c_str(), nullptr, o, &none, nullptr, &error), -1);
+  EXPECT_EQ(error, (dir / "all.ttf").string() + ": none of its 2 glyphs can be read (the first: character 65 'A': its "
+                   "outline spans 30000 by 42000 pixels, more than the 256 a glyph may have)");
 }
 
 TEST(FormatsBdfWhole, TrueTypeAtASizeGivesEveryGlyphItsCmapReaches) {
