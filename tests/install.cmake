@@ -16,3 +16,7 @@ set_tests_properties(install_run install_staged PROPERTIES RESOURCE_LOCK install
 add_test(NAME package_build
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/package_build.sh ${CMAKE_SOURCE_DIR})
 set_tests_properties(package_build PROPERTIES TIMEOUT 120)
+# The font tool as it ships (Release, static where it links): it writes what the test build writes.
+add_test(NAME release_tool
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install/release_tool.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+set_tests_properties(release_tool PROPERTIES TIMEOUT 600)
