@@ -68,10 +68,11 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   }
   if (too_large) notes.push_back("bdf: " + std::to_string(too_large) + " codes beyond 2^31 left out");
 
-  // Room for the whole text, so that hundreds of megabytes of hex are never moved as they grow.
+  // Room for the whole text (no box is wider than its bitmap), so that hundreds of
+  // megabytes of hex are never moved as they grow.
   size_t estimate = 4096;
   for (const GLYPH& g : font.glyphs)
-    estimate += 128 + g.name.size() + size_t(g.height) * size_t(2 * GLYPH_ROW_BYTES(XLFD_BOX_WIDTH(g)) + 1);
+    estimate += 128 + g.name.size() + size_t(g.height) * size_t(2 * GLYPH_ROW_BYTES(std::max(g.width, 1)) + 1);
   FORMAT_TEXT out;
   out.bytes.reserve(estimate);
   out += "STARTFONT 2.1\n";

@@ -32,8 +32,6 @@
 
 namespace {
 
-// A BDF must also spell each glyph out, so its count is bounded by its size as well.
-constexpr long MAX_GLYPHS = FONT_MAX_GLYPHS;
 // Bitmaps a font may take in memory, every glyph's box together.
 constexpr uint64_t MAX_BITMAP_BYTES = FONT_MAX_FILE_BYTES;
 // The longest line ascent and descent may make.
@@ -306,7 +304,7 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
       // Room for the glyphs the font says it has, as many as the file can hold.
       long n = 0;
       if (numbers(line.substr(5), &n, 1) == 1 && n > 0 && scan->info.empty())
-        scan->info.reserve(size_t(std::min({n, MAX_GLYPHS, long(text.size() / 32)})));
+        scan->info.reserve(size_t(std::min({n, FONT_MAX_GLYPHS, long(text.size() / 32)})));
     } else if (key == Key::STARTCHAR) {
       in_glyph = true;
       const std::string_view name = rest_of(line, 9);
@@ -321,14 +319,14 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
     } else if (in_glyph && key == Key::ENDCHAR) {
       in_glyph = false;
       if (glyph.encoding >= 0) {
-        if (scan->info.size() < size_t(MAX_GLYPHS)) scan->info.push_back(glyph);
+        if (scan->info.size() < size_t(FONT_MAX_GLYPHS)) scan->info.push_back(glyph);
       } else {
         scan->unencoded++;
       }
     }
   }
-  if (scan->glyphs > uint64_t(MAX_GLYPHS)) {
-    *error = "it holds " + std::to_string(scan->glyphs) + " glyphs, more than the " + std::to_string(MAX_GLYPHS) +
+  if (scan->glyphs > uint64_t(FONT_MAX_GLYPHS)) {
+    *error = "it holds " + std::to_string(scan->glyphs) + " glyphs, more than the " + std::to_string(FONT_MAX_GLYPHS) +
              " a font file may have";
     return false;
   }
@@ -422,7 +420,7 @@ PcfExtras pcf_extras(std::span<const unsigned char> file) {
   if (PcfTable t = pcf_table(file, PCF_GLYPH_NAMES); t.ok(4, 4)) {
     const uint64_t n = t.u32(4);
     const uint64_t pool_at = 8 + 4 * n;
-    if (n <= uint64_t(MAX_GLYPHS) && t.ok(size_t(pool_at), 4)) {
+    if (n <= uint64_t(FONT_MAX_GLYPHS) && t.ok(size_t(pool_at), 4)) {
       const size_t pool_size = std::min<size_t>(t.u32(size_t(pool_at)), t.bytes.size() - size_t(pool_at) - 4);
       x.names.reserve(size_t(n));
       for (uint64_t i = 0; i < n; i++)
@@ -431,7 +429,7 @@ PcfExtras pcf_extras(std::span<const unsigned char> file) {
   }
   if (PcfTable t = pcf_table(file, PCF_SWIDTHS); t.ok(4, 4)) {
     const uint64_t n = t.u32(4);
-    if (n <= uint64_t(MAX_GLYPHS) && t.ok(8, size_t(4 * n))) {
+    if (n <= uint64_t(FONT_MAX_GLYPHS) && t.ok(8, size_t(4 * n))) {
       x.swidths.reserve(size_t(n));
       for (uint64_t i = 0; i < n; i++) {
         const uint32_t w = t.u32(size_t(8 + 4 * i));
@@ -909,8 +907,8 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   FT_Face f = face.face;
   // The BDF and PCF drivers count a glyph 0 of their own beside the file's.
   const long glyphs = f->num_glyphs - (k == Kind::BDF || k == Kind::PCF ? 1 : 0);
-  if (glyphs > MAX_GLYPHS) {
-    *error = "it holds " + std::to_string(glyphs) + " glyphs, more than the " + std::to_string(MAX_GLYPHS) +
+  if (glyphs > FONT_MAX_GLYPHS) {
+    *error = "it holds " + std::to_string(glyphs) + " glyphs, more than the " + std::to_string(FONT_MAX_GLYPHS) +
              " a font file may have";
     return -1;
   }

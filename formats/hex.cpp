@@ -74,13 +74,11 @@ GLYPH glyph_of(std::string_view bits) {
 }
 
 // The lowest and the highest row with ink, from the baseline (y up); `none` when blank.
-int lowest_ink(const GLYPH& g, int none) {
-  const GLYPH_BOX ink = GLYPH_INK_BOX(g);
+int lowest_ink(const GLYPH& g, const GLYPH_BOX& ink, int none) {
   return ink.empty() ? none : g.y_off + g.height - ink.bottom;
 }
 
-int highest_ink(const GLYPH& g, int none) {
-  const GLYPH_BOX ink = GLYPH_INK_BOX(g);
+int highest_ink(const GLYPH& g, const GLYPH_BOX& ink, int none) {
   return ink.empty() ? none : g.y_off + g.height - 1 - ink.top;
 }
 
@@ -146,9 +144,12 @@ int HEX_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   const int line = font.ascent + font.descent;
   if (line > HEX_ROWS) return too_big("the font is " + std::to_string(line) + " rows high");
   // The bottom row of .hex is the font's line bottom, or the lowest ink below it.
+  // Each glyph's ink box, found once for the rows and the columns below.
+  std::vector<GLYPH_BOX> inks(font.glyphs.size());
+  for (size_t i = 0; i < font.glyphs.size(); i++) inks[i] = GLYPH_INK_BOX(font.glyphs[i]);
   int bottom = -std::max(font.descent, 0);
   for (const FONT_CODE& c : font.codes)
-    if (c.glyph < font.glyphs.size()) bottom = std::min(bottom, lowest_ink(font.glyphs[c.glyph], bottom));
+    if (c.glyph < font.glyphs.size()) bottom = std::min(bottom, lowest_ink(font.glyphs[c.glyph], inks[c.glyph], bottom));
   struct PLACED {
     int width, shift;
   };
@@ -159,10 +160,10 @@ int HEX_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     if (c.glyph >= font.glyphs.size() || used[c.glyph]) continue;
     used[c.glyph] = true;
     const GLYPH& g = font.glyphs[c.glyph];
-    if (highest_ink(g, bottom) >= bottom + HEX_ROWS)
-      return too_big("the glyph for " + code_label(c.code) + " reaches " +
-                     std::to_string(highest_ink(g, bottom) - bottom + 1) + " rows above the font's bottom");
-    const GLYPH_BOX ink = GLYPH_INK_BOX(g);
+    const GLYPH_BOX& ink = inks[c.glyph];
+    if (const int top = highest_ink(g, ink, bottom); top >= bottom + HEX_ROWS)
+      return too_big("the glyph for " + code_label(c.code) + " reaches " + std::to_string(top - bottom + 1) +
+                     " rows above the font's bottom");
     const int first = ink.left, end = ink.right;
     // .hex has no bearings: ink left of the origin moves right to column 0.
     const int shift = end > first && g.x_off + first < 0 ? -(g.x_off + first) : 0;

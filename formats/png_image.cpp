@@ -1,11 +1,13 @@
 // PNG in memory through libpng's simplified interface, and a page of two
-// colours through its rows interface.
+// colours through the screen's palette encoder, a row at a time.
 #include "formats/png_image.h"
+#include "screen/backends/png_write.h"
 
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -87,22 +89,6 @@ std::vector<unsigned char> PNG_ENCODE(std::span<const unsigned char> pixels, int
 
 namespace {
 
-// What must outlive libpng's longjmp lives here, outside the jumping frame.
-struct Writer {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  std::vector<unsigned char>* out = nullptr;
-  ~Writer() {
-    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-  }
-};
-
-void append(png_structp png, png_bytep data, png_size_t n) {
-  auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + n);
-}
-void no_flush(png_structp) {}
-
 // Eight indices of 0 or 1 as one byte, the first in the highest bit: each
 // index's bit lands in its own place of the top byte, with no carry between.
 unsigned char pack_eight(const unsigned char* p) {
@@ -111,19 +97,15 @@ unsigned char pack_eight(const unsigned char* p) {
   return static_cast<unsigned char>((v * 0x8040201008040201u) >> 56);
 }
 
-// libpng reports its errors by longjmp; only plain data is touched after setjmp.
-bool write_one_bit(Writer& w, const unsigned char* indices, int width, int height, const png_color* plte,
-                   const png_byte* alpha, int alphas, unsigned char* row) {
-  if (setjmp(png_jmpbuf(w.png))) return false;
-  png_set_write_fn(w.png, w.out, append, no_flush);
-  png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), 1, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_sRGB(w.png, w.info, PNG_sRGB_INTENT_PERCEPTUAL);
-  png_set_PLTE(w.png, w.info, plte, 2);
-  if (alphas > 0) png_set_tRNS(w.png, w.info, alpha, alphas, nullptr);
-  png_write_info(w.png, w.info);
+// Two colours: the rows are packed here eight pixels at a time, where the
+// simplified interface packs a pixel at a time (most of a large page's time).
+// The same file: the header, sRGB, the palette and its transparency, the rows.
+std::vector<unsigned char> encode_two_colours(const unsigned char* indices, int width, int height,
+                                              const unsigned char* rgba) {
+  const std::array<std::array<uint8_t, 3>, 2> palette = {{{rgba[0], rgba[1], rgba[2]}, {rgba[4], rgba[5], rgba[6]}}};
+  const std::array<uint8_t, 2> alpha = {rgba[3], rgba[7]};
   const int whole = width / 8;
-  for (int y = 0; y < height; y++) {
+  return px_encode_png_rows(width, height, 1, palette, alpha, true, [&](int y, uint8_t* row) {
     const unsigned char* from = indices + size_t(y) * size_t(width);
     for (int k = 0; k < whole; k++) row[k] = pack_eight(from + 8 * k);
     if (width % 8) {
@@ -131,27 +113,7 @@ bool write_one_bit(Writer& w, const unsigned char* indices, int width, int heigh
       std::copy(from + 8 * whole, from + width, tail);
       row[whole] = pack_eight(tail);
     }
-    png_write_row(w.png, row);
-  }
-  png_write_end(w.png, w.info);
-  return true;
-}
-
-// Two colours: the rows are packed here eight pixels at a time, where the
-// simplified interface packs a pixel at a time (most of a large page's time).
-// The same file: the header, sRGB, the palette and its transparency, the rows.
-std::vector<unsigned char> encode_two_colours(const unsigned char* indices, int width, int height,
-                                              const unsigned char* rgba) {
-  std::vector<unsigned char> out, row(size_t(width + 7) / 8);
-  const png_color plte[2] = {{rgba[0], rgba[1], rgba[2]}, {rgba[4], rgba[5], rgba[6]}};
-  const png_byte alpha[2] = {rgba[3], rgba[7]};
-  const int alphas = alpha[1] != 255 ? 2 : alpha[0] != 255 ? 1 : 0;  // up to the last not opaque
-  Writer w;
-  w.out = &out;
-  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (w.png) w.info = png_create_info_struct(w.png);
-  if (!w.png || !w.info || !write_one_bit(w, indices, width, height, plte, alpha, alphas, row.data())) out.clear();
-  return out;
+  });
 }
 
 }  // namespace

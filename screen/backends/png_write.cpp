@@ -29,38 +29,57 @@ void append(png_structp png, png_bytep data, png_size_t n) {
 void no_flush(png_structp) {}
 
 // libpng reports its errors by longjmp; only plain data is touched after setjmp.
-bool encode_rows(MemoryWriter& w, std::vector<uint8_t>* out, png_bytepp rows, int width, int height,
-                 const png_color* plte, int colours) {
+bool encode_rows(MemoryWriter& w, std::vector<uint8_t>* out, int width, int height, int bit_depth,
+                 const png_color* plte, int colours, const uint8_t* alpha, int alphas, bool srgb,
+                 const std::function<void(int, uint8_t*)>& row, uint8_t* buffer) {
   if (setjmp(png_jmpbuf(w.png))) return false;
   png_set_write_fn(w.png, out, append, no_flush);
-  png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
+  png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), bit_depth, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (srgb) png_set_sRGB(w.png, w.info, PNG_sRGB_INTENT_PERCEPTUAL);
   png_set_PLTE(w.png, w.info, plte, colours);
+  if (alphas > 0) png_set_tRNS(w.png, w.info, alpha, alphas, nullptr);
   png_write_info(w.png, w.info);
-  png_write_image(w.png, rows);
+  for (int y = 0; y < height; y++) {
+    row(y, buffer);
+    png_write_row(w.png, buffer);
+  }
   png_write_end(w.png, w.info);
   return true;
 }
 
 }  // namespace
 
-std::vector<uint8_t> px_encode_png(std::span<const uint8_t> indices, int width, int height,
-                                   std::span<const std::array<uint8_t, 3>> palette) {
+std::vector<uint8_t> px_encode_png_rows(int width, int height, int bit_depth,
+                                        std::span<const std::array<uint8_t, 3>> palette,
+                                        std::span<const uint8_t> alpha, bool srgb,
+                                        const std::function<void(int y, uint8_t* row)>& row) {
   std::vector<uint8_t> out;
-  if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256 ||
-      indices.size() < size_t(width) * size_t(height))
+  if (width <= 0 || height <= 0 || palette.empty() || palette.size() > 256 || alpha.size() > palette.size() ||
+      (bit_depth != 1 && bit_depth != 2 && bit_depth != 4 && bit_depth != 8) || palette.size() > (size_t(1) << bit_depth))
     return out;
   std::vector<png_color> plte(palette.size());
   for (size_t i = 0; i < palette.size(); i++) plte[i] = {palette[i][0], palette[i][1], palette[i][2]};
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (int y = 0; y < height; y++)
-    rows[size_t(y)] = const_cast<png_bytep>(indices.data() + size_t(y) * size_t(width));
+  // The transparency goes as far as the last entry that is not opaque.
+  size_t alphas = alpha.size();
+  while (alphas > 0 && alpha[alphas - 1] == 255) alphas--;
+  std::vector<uint8_t> buffer((size_t(width) * size_t(bit_depth) + 7) / 8);
   MemoryWriter w;
   w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (w.png) w.info = png_create_info_struct(w.png);
-  if (!w.png || !w.info || !encode_rows(w, &out, rows.data(), width, height, plte.data(), int(plte.size())))
+  if (!w.png || !w.info ||
+      !encode_rows(w, &out, width, height, bit_depth, plte.data(), int(plte.size()), alpha.data(), int(alphas), srgb,
+                   row, buffer.data()))
     out.clear();
   return out;
+}
+
+std::vector<uint8_t> px_encode_png(std::span<const uint8_t> indices, int width, int height,
+                                   std::span<const std::array<uint8_t, 3>> palette) {
+  if (width <= 0 || height <= 0 || indices.size() < size_t(width) * size_t(height)) return {};
+  return px_encode_png_rows(width, height, 8, palette, {}, false, [&](int y, uint8_t* row) {
+    std::copy_n(indices.data() + size_t(y) * size_t(width), size_t(width), row);
+  });
 }
 
 int px_write_png(const char* path, std::span<const uint8_t> indices, int width, int height,
