@@ -21,7 +21,8 @@
 #include FT_WINFONTS_H
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -202,16 +203,18 @@ struct BdfScan {
 enum class Key { OTHER, BBX, CHARS, COMMENT, ENCODING, ENDCHAR, ENDPROPERTIES, FONT, FONTBOUNDINGBOX, SIZE,
                  STARTCHAR, STARTPROPERTIES, SWIDTH };
 Key key_of(std::string_view w) {
+  using namespace std::string_view_literals;
   switch (w.size()) {
-    case 3: return w == "BBX" ? Key::BBX : Key::OTHER;
-    case 4: return w == "FONT" ? Key::FONT : w == "SIZE" ? Key::SIZE : Key::OTHER;
-    case 5: return w == "CHARS" ? Key::CHARS : Key::OTHER;
-    case 6: return w == "SWIDTH" ? Key::SWIDTH : Key::OTHER;
-    case 7: return w == "COMMENT" ? Key::COMMENT : w == "ENDCHAR" ? Key::ENDCHAR : Key::OTHER;
-    case 8: return w == "ENCODING" ? Key::ENCODING : Key::OTHER;
-    case 9: return w == "STARTCHAR" ? Key::STARTCHAR : Key::OTHER;
-    case 13: return w == "ENDPROPERTIES" ? Key::ENDPROPERTIES : Key::OTHER;
-    case 15: return w == "FONTBOUNDINGBOX" ? Key::FONTBOUNDINGBOX : w == "STARTPROPERTIES" ? Key::STARTPROPERTIES : Key::OTHER;
+    case 3: return w == "BBX"sv ? Key::BBX : Key::OTHER;
+    case 4: return w == "FONT"sv ? Key::FONT : w == "SIZE"sv ? Key::SIZE : Key::OTHER;
+    case 5: return w == "CHARS"sv ? Key::CHARS : Key::OTHER;
+    case 6: return w == "SWIDTH"sv ? Key::SWIDTH : Key::OTHER;
+    case 7: return w == "COMMENT"sv ? Key::COMMENT : w == "ENDCHAR"sv ? Key::ENDCHAR : Key::OTHER;
+    case 8: return w == "ENCODING"sv ? Key::ENCODING : Key::OTHER;
+    case 9: return w == "STARTCHAR"sv ? Key::STARTCHAR : Key::OTHER;
+    case 13: return w == "ENDPROPERTIES"sv ? Key::ENDPROPERTIES : Key::OTHER;
+    case 15:
+      return w == "FONTBOUNDINGBOX"sv ? Key::FONTBOUNDINGBOX : w == "STARTPROPERTIES"sv ? Key::STARTPROPERTIES : Key::OTHER;
     default: return Key::OTHER;
   }
 }
@@ -225,17 +228,42 @@ std::string_view rest_of(std::string_view line, size_t from) {
 // The first whole numbers of a line's rest (one too large to hold taken as
 // -1); how many were read.
 int numbers(std::string_view r, long* out, int most) {
+  const char *p = r.data(), *e = r.data() + r.size();
   int n = 0;
   while (n < most) {
-    while (!r.empty() && (r.front() == ' ' || r.front() == '\t')) r.remove_prefix(1);
-    long v = 0;
-    const auto [end, ec] = std::from_chars(r.data(), r.data() + r.size(), v);
-    if (ec == std::errc::result_out_of_range && end != r.data()) v = -1;
-    else if (ec != std::errc() || end == r.data()) break;
-    out[n++] = v;
-    r.remove_prefix(size_t(end - r.data()));
+    while (p < e && (*p == ' ' || *p == '\t')) p++;
+    const bool minus = p < e && *p == '-';
+    const char* d = p + (minus ? 1 : 0);
+    if (d == e || *d < '0' || *d > '9') break;
+    const unsigned long most_held = minus ? 0ul - static_cast<unsigned long>(LONG_MIN) : static_cast<unsigned long>(LONG_MAX);
+    unsigned long v = 0;
+    bool held = true;
+    for (; d < e && *d >= '0' && *d <= '9'; d++) {
+      const unsigned digit = unsigned(*d - '0');
+      if (v > (most_held - digit) / 10) held = false;
+      else v = v * 10 + digit;
+    }
+    out[n++] = !held ? -1 : minus ? long(0ul - v) : long(v);
+    p = d;
   }
   return n;
+}
+
+// The first a or b in [p, e), or e: eight bytes at a time, as most lines of a
+// BDF are a few bytes (bitmap rows) and a call to memchr would cost more.
+const char* first_of(const char* p, const char* e, char a, char b) {
+  constexpr uint64_t ONES = 0x0101010101010101u, HIGHS = 0x8080808080808080u;
+  // The word's first byte is its lowest only on a little-endian machine.
+  for (; std::endian::native == std::endian::little && e - p >= 8; p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    const uint64_t x = w ^ (ONES * static_cast<unsigned char>(a)), y = w ^ (ONES * static_cast<unsigned char>(b));
+    // A byte of x or y that is zero is a match; the lowest flagged byte is always a true one.
+    const uint64_t hit = (((x - ONES) & ~x) | ((y - ONES) & ~y)) & HIGHS;
+    if (hit) return p + std::countr_zero(hit) / 8;
+  }
+  while (p < e && *p != a && *p != b) p++;
+  return p;
 }
 
 // FreeType's BDF driver takes every glyph, and allocates the bitmap its BBX
@@ -250,17 +278,9 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
   bool in_properties = false, in_glyph = false;
   size_t comment_bytes = 0;
   BdfGlyphInfo glyph{-1, -1, 0, 0};
-  // The next LF and the next CR at or after `at`, each found again only once passed.
-  size_t next_lf = 0, next_cr = 0;
-  auto next = [&](char c, size_t from) {
-    const void* p = std::memchr(text.data() + from, c, text.size() - from);
-    return p ? size_t(static_cast<const char*>(p) - text.data()) : text.size();
-  };
   const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
   for (size_t at = 0; at < text.size();) {
-    if (next_lf < at || at == 0) next_lf = next('\n', at);
-    if (next_cr < at || at == 0) next_cr = next('\r', at);
-    const size_t end = std::min(next_lf, next_cr);
+    const size_t end = size_t(first_of(text.data() + at, text.data() + text.size(), '\n', '\r') - text.data());
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
     // Only lines of these first letters say anything here (bitmap rows are skipped fast).
@@ -270,8 +290,7 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
     if (!in_properties && hex(line[0]) && (line.size() < 2 || hex(line[1])) && (line.size() < 3 || hex(line[2])))
       continue;
     // A keyword is the line's first word, up to a space or a tab.
-    size_t word_end = 0;
-    while (word_end < line.size() && line[word_end] != ' ' && line[word_end] != '\t') word_end++;
+    const size_t word_end = size_t(first_of(line.data(), line.data() + line.size(), ' ', '\t') - line.data());
     const std::string_view word = line.substr(0, word_end);
     const Key key = key_of(word);
     // Counted in every state, so no line FreeType may take as a glyph escapes.
@@ -565,13 +584,21 @@ GLYPH glyph_of(FT_GlyphSlot slot, uint32_t code, std::vector<std::string>* notes
                      ", the most a glyph may have");
   const size_t row_bytes = size_t(GLYPH_ROW_BYTES(g.width));
   if (!b.buffer || row_bytes == 0) return g;  // a box FreeType gave no pixels for
+  const unsigned char last = g.width % 8 ? static_cast<unsigned char>(0xFF00 >> (g.width % 8)) : 0xFF;
+  if (b.pixel_mode == FT_PIXEL_MODE_MONO && b.pitch == int(row_bytes) && rows == g.height) {
+    // Rows laid out as ours (a bitmap font's, mostly): one copy, then the bits past the width cleared.
+    std::memcpy(g.rows.data(), b.buffer, g.rows.size());
+    if (last != 0xFF)
+      for (size_t at = row_bytes - 1; at < g.rows.size(); at += row_bytes) g.rows[at] &= last;
+    return g;
+  }
   for (int y = 0; y < g.height; y++) {
     const unsigned char* src =
         b.pitch >= 0 ? b.buffer + ptrdiff_t(y) * b.pitch : b.buffer + ptrdiff_t(rows - 1 - y) * -b.pitch;
     unsigned char* dst = g.rows.data() + size_t(y) * row_bytes;
     if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
       std::memcpy(dst, src, std::min<size_t>(row_bytes, size_t(std::abs(b.pitch))));
-      if (g.width % 8) dst[row_bytes - 1] &= static_cast<unsigned char>(0xFF00 >> (g.width % 8));
+      dst[row_bytes - 1] &= last;
     } else {
       for (int x = 0; x < g.width; x++)
         if (ink_at(b, src, x)) dst[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -51,22 +52,22 @@ Metric ink_of(const GLYPH& g, const GLYPH_BOX& box, const Metric& m) {
 
 struct Out {
   std::vector<unsigned char> b;
-  void u8(unsigned v) { b.push_back(static_cast<unsigned char>(v)); }
   // n bytes added at the end, for the caller to fill.
   unsigned char* grow(size_t n) {
     b.resize(b.size() + n);
     return b.data() + b.size() - n;
   }
-  void be16(int v) {
-    u8(unsigned(v) >> 8 & 0xFF);
-    u8(unsigned(v) & 0xFF);
-  }
+  void put(std::initializer_list<unsigned char> bytes) { b.insert(b.end(), bytes); }
+  void u8(unsigned v) { b.push_back(static_cast<unsigned char>(v)); }
+  void be16(int v) { put({static_cast<unsigned char>(unsigned(v) >> 8), static_cast<unsigned char>(v)}); }
   void be32(long v) {
     const uint32_t u = uint32_t(v);
-    for (int s = 24; s >= 0; s -= 8) u8(u >> s & 0xFF);
+    put({static_cast<unsigned char>(u >> 24), static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 8),
+         static_cast<unsigned char>(u)});
   }
   void le32(uint32_t v) {
-    for (int s = 0; s < 32; s += 8) u8(v >> s & 0xFF);
+    put({static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
+         static_cast<unsigned char>(v >> 24)});
   }
   void pad4() {
     while (b.size() % 4) u8(0);
@@ -74,11 +75,14 @@ struct Out {
 };
 
 void put_metric(Out& o, const Metric& m, bool compressed) {
+  const auto byte = [](int v) { return static_cast<unsigned char>(v + 0x80); };
+  const auto hi = [](int v) { return static_cast<unsigned char>(unsigned(v) >> 8); };
+  const auto lo = [](int v) { return static_cast<unsigned char>(v); };
   if (compressed) {
-    for (int v : {m.lsb, m.rsb, m.width, m.ascent, m.descent}) o.u8(unsigned(v + 0x80));
+    o.put({byte(m.lsb), byte(m.rsb), byte(m.width), byte(m.ascent), byte(m.descent)});
   } else {
-    for (int v : {m.lsb, m.rsb, m.width, m.ascent, m.descent}) o.be16(v);
-    o.be16(0);  // attributes
+    o.put({hi(m.lsb), lo(m.lsb), hi(m.rsb), lo(m.rsb), hi(m.width), lo(m.width), hi(m.ascent), lo(m.ascent),
+           hi(m.descent), lo(m.descent), 0, 0});  // the last two: attributes
   }
 }
 
@@ -199,7 +203,13 @@ uint32_t bitmaps_table(Out& o, const std::vector<const GLYPH*>& glyphs, const st
     const unsigned char last = kept % 8 ? static_cast<unsigned char>(0xFF00 >> (kept % 8)) : 0xFF;
     for (int y = 0; y < g->height; y++, at += padded) {
       if (last_byte == 0) continue;
-      std::memcpy(at, g->rows.data() + size_t(y) * stored, last_byte);
+      const unsigned char* row = g->rows.data() + size_t(y) * stored;
+      // A row of a few bytes (most are) is copied in place of a call that costs more than it.
+      switch (last_byte) {
+        case 1: at[0] = row[0]; break;
+        case 2: at[0] = row[0], at[1] = row[1]; break;
+        default: std::memcpy(at, row, last_byte);
+      }
       at[last_byte - 1] &= last;
     }
   }

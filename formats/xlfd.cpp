@@ -224,7 +224,11 @@ long XLFD_SWIDTH(const GLYPH& g, const XLFD& x) {
   return scale > 0 ? std::max(long(g.advance), 0L) * 720000L / scale : 0;
 }
 
-int XLFD_BOX_WIDTH(const GLYPH& g) { return XLFD_BOX_WIDTH(g, GLYPH_INK_BOX(g)); }
+int XLFD_BOX_WIDTH(const GLYPH& g) {
+  // No ink lies past the bitmap: its box matters only when the advance keeps less of it.
+  const int keep = std::clamp(g.advance - g.x_off, 0, g.width);
+  return keep == g.width ? std::max(keep, 1) : XLFD_BOX_WIDTH(g, GLYPH_INK_BOX(g));
+}
 
 int XLFD_BOX_WIDTH(const GLYPH& g, const GLYPH_BOX& ink) {
   const int keep = std::clamp(g.advance - g.x_off, 0, g.width);

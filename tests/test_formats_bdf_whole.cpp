@@ -202,6 +202,30 @@ TEST(FormatsBdfWhole, EveryLineEndingIsCountedBeforeFreeTypeAllocates) {
   EXPECT_EQ(read_whole(dir / "cr.bdf").glyphs.size(), 3u);
 }
 
+TEST(FormatsBdfWhole, NamesAndNumbersEndingAnywhereInALineAreReadWhole) {
+  // Names of 1 to 24 letters and numbers of 1 to 6 digits: every word and line
+  // end falls at every place in the eight bytes the scan looks at together.
+  for (const char* eol : {"\n", "\r", "\r\n"}) {
+    TempDir dir;
+    std::string text = bdf_head(24, "", eol);
+    const auto code_of = [](int n) { return n % 7 == 0 ? 10000L * n : long(n) * (n % 3 == 0 ? 1000 : 1); };
+    for (int n = 1; n <= 24; n++) {
+      text += "STARTCHAR " + std::string(size_t(n), char('a' + n)) + eol + "ENCODING " + std::to_string(code_of(n)) +
+              eol + "SWIDTH " + std::to_string(100 * n) + " 0" + eol + "DWIDTH 3 0" + eol + "BBX 2 2 0 0" + eol +
+              "BITMAP" + eol + "C0" + eol + "40" + eol + "ENDCHAR" + eol;
+    }
+    write_text(dir / "words.bdf", text + "ENDFONT" + eol);
+    const FONT f = read_whole(dir / "words.bdf");
+    ASSERT_EQ(f.glyphs.size(), 24u) << "line end " << int(eol[0]);
+    for (int n = 1; n <= 24; n++) {
+      const GLYPH* g = FONT_GLYPH(f, uint32_t(code_of(n)));
+      ASSERT_NE(g, nullptr) << n;
+      EXPECT_EQ(g->name, std::string(size_t(n), char('a' + n)));
+      EXPECT_EQ(g->swidth, 100 * n);
+    }
+  }
+}
+
 TEST(FormatsBdfWhole, FontsTheLayerRefuses) {
   TempDir dir;
   write_text(dir / "none.bdf", bdf_head(0) + "ENDFONT\n");
