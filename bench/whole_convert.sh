@@ -22,7 +22,7 @@ for tool in "$pxt" bdftopcf pcf2bdf; do
 done
 [ -f "$pcf" ] || { echo "whole_convert: $pcf not installed, skipped"; exit 0; }
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'rm -rf "$tmp" ${shm:+"$shm"}' EXIT
 gzip -dc "$pcf" > "$tmp/ter.pcf"
 pcf2bdf -o "$tmp/ter.bdf" "$tmp/ter.pcf"
 
@@ -49,6 +49,13 @@ echo "whole_convert: Terminus 16 unicode, $(grep -c ^STARTCHAR "$tmp/ter.bdf") g
 cmp -s <(pcf2bdf "$tmp/ours.pcf" | grep -v '^[A-Z_]* "' | sort) <(pcf2bdf "$tmp/ter.pcf" | grep -v '^[A-Z_]* "' | sort) ||
   echo "  (our PCF prints back differently from the source's: compare before trusting the figures)"
 pair "BDF -> PCF vs bdftopcf" "\"$pxt\" convert \"$tmp/ter.bdf\" \"$tmp/ours.pcf\"" "bdftopcf -o \"$tmp/theirs.pcf\" \"$tmp/ter.bdf\""
+# The same on a memory file system, where our save's fsync waits for no disk:
+# what is left between the two is the conversion, not the durable save.
+if shm=$(mktemp -d -p /dev/shm 2>/dev/null); then
+  cp "$tmp/ter.bdf" "$shm/ter.bdf"
+  pair "the same, on tmpfs" "\"$pxt\" convert \"$shm/ter.bdf\" \"$shm/ours.pcf\"" "bdftopcf -o \"$shm/theirs.pcf\" \"$shm/ter.bdf\""
+  rm -rf "$shm"
+fi
 pair "PCF -> BDF vs pcf2bdf" "\"$pxt\" convert \"$tmp/ter.pcf\" \"$tmp/ours.bdf\"" "pcf2bdf -o \"$tmp/theirs.bdf\" \"$tmp/ter.pcf\""
 command -v fonttosfnt >/dev/null &&
   pair "BDF -> OTB vs fonttosfnt" "\"$pxt\" convert \"$tmp/ter.bdf\" \"$tmp/ours.otb\"" "fonttosfnt -o \"$tmp/theirs.otb\" \"$tmp/ter.bdf\""

@@ -66,7 +66,7 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     *error = "the font has no glyph to write";
     return -1;
   }
-  if (too_large) notes.push_back("bdf: " + std::to_string(too_large) + " codes beyond 2^31 left out");
+  if (too_large) notes.push_back("bdf: " + FORMAT_COUNT(long(too_large), "code", "codes") + " beyond 2^31 left out");
 
   // Room for the whole text (no box is wider than its bitmap), so that hundreds of
   // megabytes of hex are never moved as they grow.
@@ -113,9 +113,10 @@ int BDF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     if (!mapped[i]) write_glyph(font.glyphs[i], 0, false);
   out += "ENDFONT\n";
   if (backwards)
-    notes.push_back("bdf: " + std::to_string(backwards) + " glyphs that advance to the left written with an advance of 0");
+    notes.push_back("bdf: " + FORMAT_COUNT(long(backwards), "glyph that advances", "glyphs that advance") +
+                    " to the left written with an advance of 0");
   if (names_cut)
-    notes.push_back("bdf: " + std::to_string(names_cut) + " glyph names cut to the 99 bytes X11's tools read");
+    notes.push_back("bdf: " + FORMAT_COUNT(long(names_cut), "glyph name", "glyph names") + " cut to the 99 bytes X11's tools read");
   files->push_back({path, std::move(out.bytes), std::move(notes)});
   return 0;
 }

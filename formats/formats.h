@@ -23,6 +23,8 @@ struct GLYPH {
 };
 // A glyph of this size with no ink.
 GLYPH GLYPH_BLANK(int width_px, int height_px);
+// A count and its noun as a note says it: "1 glyph", "2 glyphs".
+std::string FORMAT_COUNT(long n, const char* one, const char* many);
 // The box of a glyph's ink in its bitmap: columns from the left, rows from the
 // top, right and bottom one past the last inked; all 0 for a blank glyph.
 struct GLYPH_BOX {

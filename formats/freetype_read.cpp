@@ -361,6 +361,23 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
   return true;
 }
 
+// FreeType's BDF driver parts a line's fields at spaces only, so a field after
+// a tab is lost (a glyph's code, say) where X11's tools take it. A copy of the
+// text with every tab outside a quoted value made a space; empty when the text
+// has no tab.
+std::vector<unsigned char> bdf_tabs_spaced(std::span<const unsigned char> bytes) {
+  std::vector<unsigned char> spaced;
+  if (std::memchr(bytes.data(), '\t', bytes.size()) == nullptr) return spaced;
+  spaced.assign(bytes.begin(), bytes.end());
+  bool quoted = false;
+  for (unsigned char& c : spaced) {
+    if (c == '"') quoted = !quoted;
+    else if (c == '\n' || c == '\r') quoted = false;
+    else if (c == '\t' && !quoted) c = ' ';
+  }
+  return spaced;
+}
+
 const BdfGlyphInfo* bdf_info(const BdfScan& scan, uint32_t code) {
   const auto it = std::lower_bound(scan.info.begin(), scan.info.end(), long(code),
                                    [](const BdfGlyphInfo& g, long c) { return g.encoding < c; });
@@ -828,7 +845,7 @@ void font_facts(FT_Face f, Kind k, std::span<const unsigned char> bytes, const F
                           " pixels high); the first is read, --size picks another");
   }
   if (k == Kind::BDF && scan.unencoded)
-    font->notes.push_back(std::to_string(scan.unencoded) + " glyphs with no code (ENCODING -1) left out");
+    font->notes.push_back(FORMAT_COUNT(long(scan.unencoded), "glyph", "glyphs") + " with no code (ENCODING -1) left out");
 }
 
 // A glyph's name and SWIDTH where the format has them: a BDF's from its text,
@@ -916,6 +933,9 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   }
   BdfScan scan;
   if (k == Kind::BDF && !bdf_scan(bytes, &scan, error)) return -1;
+  // FreeType reads the copy (it must outlive the face); the scan's names point into the file's own text.
+  const std::vector<unsigned char> spaced = k == Kind::BDF ? bdf_tabs_spaced(bytes) : std::vector<unsigned char>();
+  const std::span<const unsigned char> for_freetype = spaced.empty() ? bytes : std::span<const unsigned char>(spaced);
   Library lib;
   if (!lib.start()) {
     *error = "FreeType cannot start";
@@ -930,7 +950,7 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
     if (index < 0) return -1;
   }
   Face face;
-  if (open_face(lib, bytes, index, k, &face, error) != 0) return -1;
+  if (open_face(lib, for_freetype, index, k, &face, error) != 0) return -1;
   FT_Face f = face.face;
   // The BDF and PCF drivers count a glyph 0 of their own beside the file's.
   const long glyphs = f->num_glyphs - (k == Kind::BDF || k == Kind::PCF ? 1 : 0);
@@ -1029,6 +1049,8 @@ int FONT_FACES(std::span<const unsigned char> bytes, std::vector<FONT_FACE>* fac
     BdfScan scan;
     if (!bdf_scan(bytes, &scan, error)) return -1;
   }
+  const std::vector<unsigned char> spaced = k == Kind::BDF ? bdf_tabs_spaced(bytes) : std::vector<unsigned char>();
+  const std::span<const unsigned char> for_freetype = spaced.empty() ? bytes : std::span<const unsigned char>(spaced);
   Library lib;
   if (!lib.start()) {
     *error = "FreeType cannot start";
@@ -1037,7 +1059,7 @@ int FONT_FACES(std::span<const unsigned char> bytes, std::vector<FONT_FACE>* fac
   long count = 1;
   for (long i = 0; i < count && i < 1024; i++) {
     Face face;
-    if (open_face(lib, bytes, i, k, &face, error) != 0) return -1;
+    if (open_face(lib, for_freetype, i, k, &face, error) != 0) return -1;
     count = face.face->num_faces;
     FONT_FACE base;
     base.index = int(i);

@@ -14,9 +14,6 @@ std::string printf_line(const char* format, auto... args) {
   return text;
 }
 
-// "1 character", "2 characters".
-std::string counted(int n, const char* thing) { return printf_line("%d %s%s", n, thing, n == 1 ? "" : "s"); }
-
 std::string code_name(int code) {
   return code > 32 && code < 127 ? printf_line("%d ('%c')", code, char(code)) : printf_line("%d", code);
 }
@@ -73,10 +70,10 @@ std::vector<std::string> FIXED_CELL_NOTES(const CELL_FONT& font, FIXED_CELL cell
   }
   if (narrower)
     notes.push_back(printf_line("%s: %s narrower than the %d-pixel cell %s padded to its width", format,
-                                counted(narrower, "character").c_str(), cell.width_px, narrower == 1 ? "is" : "are"));
+                                FORMAT_COUNT(narrower, "character", "characters").c_str(), cell.width_px, narrower == 1 ? "is" : "are"));
   if (shorter)
     notes.push_back(printf_line("%s: %s shorter than the %d-row cell %s padded with blank rows above", format,
-                                counted(shorter, "character").c_str(), cell.height_rows, shorter == 1 ? "is" : "are"));
+                                FORMAT_COUNT(shorter, "character", "characters").c_str(), cell.height_rows, shorter == 1 ? "is" : "are"));
   if (cell.height_rows != font.max_y)
     notes.push_back(printf_line("%s: the font's height of %d rows becomes the %d-row cell", format, font.max_y,
                                 cell.height_rows));
@@ -111,10 +108,10 @@ void GLYPH_PLACE(CELL_FONT* font, int code, int advance, int left, int shift_up,
       else FONT_SET_PIXEL(*font, code, col, row, true);
     }
   }
-  if (below) cuts += ", " + counted(below, "ink pixel") + " below the line bottom cut";
-  if (above) cuts += ", " + counted(above, "ink pixel") + " above the 48-row cell cut";
-  if (left_cut) cuts += ", " + counted(left_cut, "ink pixel") + " left of the origin cut";
-  if (right_cut) cuts += ", " + counted(right_cut, "ink pixel") + printf_line(" past the %d pixels its width draws cut", drawn);
+  if (below) cuts += ", " + FORMAT_COUNT(below, "ink pixel", "ink pixels") + " below the line bottom cut";
+  if (above) cuts += ", " + FORMAT_COUNT(above, "ink pixel", "ink pixels") + " above the 48-row cell cut";
+  if (left_cut) cuts += ", " + FORMAT_COUNT(left_cut, "ink pixel", "ink pixels") + " left of the origin cut";
+  if (right_cut) cuts += ", " + FORMAT_COUNT(right_cut, "ink pixel", "ink pixels") + printf_line(" past the %d pixels its width draws cut", drawn);
   FONT_SET_SIZE(*font, code, advance, height);
   if (!cuts.empty()) font->notes.push_back(std::string(format) + ": character " + code_name(code) + ":" + cuts.substr(1));
 }

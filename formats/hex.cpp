@@ -21,10 +21,6 @@ int hex_digit(char c) {
   return -1;
 }
 
-std::string count_of(long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 struct HEX_LINE {
   long code = 0;
   std::string_view bits;  // the glyph's digits, 16 rows of bits.size() / 16
@@ -128,7 +124,7 @@ int HEX_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options
   font->ascent = HEX_ROWS - HEX_DROP;
   font->descent = HEX_DROP;
   if (repeats)
-    font->notes.push_back("hex: " + count_of(repeats, "line repeats", "lines repeat") +
+    font->notes.push_back("hex: " + FORMAT_COUNT(repeats, "line repeats", "lines repeat") +
                           " a code given before; the first glyph of each code is kept");
   FONT_INDEX(font);
   (void)options;
@@ -214,24 +210,24 @@ int HEX_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   const auto note = [&](const std::string& text) { notes.push_back("hex: " + text); };
   const long unmapped = long(std::count(used.begin(), used.end(), false));
   if (unmapped)
-    note(count_of(unmapped, "glyph", "glyphs") + " with no code " + (unmapped == 1 ? "is" : "are") +
+    note(FORMAT_COUNT(unmapped, "glyph", "glyphs") + " with no code " + (unmapped == 1 ? "is" : "are") +
          " left out: .hex keys every glyph by its code");
   if (!font.sequences.empty())
-    note(count_of(long(font.sequences.size()), "sequence", "sequences") + " of codes left out: .hex maps single codes");
-  if (beyond) note(count_of(beyond, "code", "codes") + " beyond U+10FFFF left out");
+    note(FORMAT_COUNT(long(font.sequences.size()), "sequence", "sequences") + " of codes left out: .hex maps single codes");
+  if (beyond) note(FORMAT_COUNT(beyond, "code", "codes") + " beyond U+10FFFF left out");
   if (!font.unicode) note("the font's codes are not Unicode but are written as they are");
   if (moved)
-    note(count_of(moved, "glyph", "glyphs") + " with ink left of the origin " + (moved == 1 ? "is" : "are") +
+    note(FORMAT_COUNT(moved, "glyph", "glyphs") + " with ink left of the origin " + (moved == 1 ? "is" : "are") +
          " moved right to start at it: .hex has no bearings");
   if (padded)
-    note(count_of(padded, "glyph", "glyphs") + " padded to the 8, 16, 24 or 32 pixels .hex holds");
+    note(FORMAT_COUNT(padded, "glyph", "glyphs") + " padded to the 8, 16, 24 or 32 pixels .hex holds");
   if (shorter)
-    note(count_of(shorter, "glyph", "glyphs") + " shorter than 16 rows " + (shorter == 1 ? "is" : "are") +
+    note(FORMAT_COUNT(shorter, "glyph", "glyphs") + " shorter than 16 rows " + (shorter == 1 ? "is" : "are") +
          " padded with blank rows");
   if (line != HEX_ROWS)
-    note("the font's height of " + count_of(line, "row", "rows") + " becomes the 16 rows of .hex");
+    note("the font's height of " + FORMAT_COUNT(line, "row", "rows") + " becomes the 16 rows of .hex");
   if (-bottom != HEX_DROP)
-    note("the font's drop is " + count_of(-bottom, "row", "rows") + "; .hex puts the baseline 2 rows above the bottom");
+    note("the font's drop is " + FORMAT_COUNT(-bottom, "row", "rows") + "; .hex puts the baseline 2 rows above the bottom");
   files->push_back({path, std::move(out.bytes), std::move(notes)});
   (void)options;
   return 0;

@@ -255,7 +255,7 @@ int PCF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     *error = "the font has no glyph at a code up to U+FFFF, which is all a PCF holds";
     return -1;
   }
-  if (beyond) notes.push_back("pcf: " + std::to_string(beyond) + " codes above U+FFFF left out (PCF codes are two bytes)");
+  if (beyond) notes.push_back("pcf: " + FORMAT_COUNT(long(beyond), "code", "codes") + " above U+FFFF left out (PCF codes are two bytes)");
 
   std::vector<const GLYPH*> glyphs;
   std::vector<uint32_t> index(font.glyphs.size(), UINT32_MAX);
@@ -273,7 +273,7 @@ int PCF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   }
   // bdftopcf adds the ink metrics to a font whose boxes are all alike (a cell font), and only there.
   const bool with_ink = std::all_of(ms.begin(), ms.end(), [&](const Metric& m) { return m == ms.front(); });
-  if (clamped) notes.push_back("pcf: " + std::to_string(clamped) + " metrics held to the 16 bits a PCF metric has");
+  if (clamped) notes.push_back("pcf: " + FORMAT_COUNT(clamped, "metric", "metrics") + " held to the 16 bits a PCF metric has");
 
   if (glyphs.size() > PCF_NO_GLYPH)
     notes.push_back("pcf: glyphs past the 65,535th cannot be reached by a code in a PCF");
@@ -346,7 +346,7 @@ int PCF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
     file.be32(long(pool.bytes.size()));
     file.b.insert(file.b.end(), pool.bytes.begin(), pool.bytes.end());
     table(PCF_GLYPH_NAMES, PCF_OUT_FORMAT);
-    if (cut) notes.push_back("pcf: " + std::to_string(cut) + " glyph names cut to the 99 bytes X11's tools read");
+    if (cut) notes.push_back("pcf: " + FORMAT_COUNT(cut, "glyph name", "glyph names") + " cut to the 99 bytes X11's tools read");
   }
   file.b.insert(file.b.end(), accel.begin(), accel.end());
   table(PCF_BDF_ACCELERATORS, accel_format);

@@ -38,10 +38,6 @@ uint32_t le32(Bytes b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
-std::string count_of(long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // Where the glyphs are and how they are cut, as the header claims and the size allows.
 struct LAYOUT {
   size_t glyphs_at = 0, table_at = 0;
@@ -453,20 +449,20 @@ int psf_write(const FONT& font, const std::string& path, VARIANT v, std::vector<
   long left_out = 0;
   for (size_t g = 0; g < font.glyphs.size(); g++) left_out += slot_of[g] < 0;
   if (left_out)
-    note(count_of(left_out, "glyph", "glyphs") + " of the font's " + std::to_string(font.glyphs.size()) +
+    note(FORMAT_COUNT(left_out, "glyph", "glyphs") + " of the font's " + std::to_string(font.glyphs.size()) +
          " are left out: " + (v.psf1 ? "PSF1 holds at most 512" : "a PSF2 of ours holds at most 65536"));
   if (font.glyphs.size() > CONSOLE_MAX_GLYPHS && !v.psf1)
     note("the font has " + std::to_string(font.glyphs.size()) + " glyphs; the console takes at most 512");
   if (slots.padding)
-    note(count_of(slots.padding, "blank glyph", "blank glyphs") + ", mapped to no character, pad the font to the " +
+    note(FORMAT_COUNT(slots.padding, "blank glyph", "blank glyphs") + ", mapped to no character, pad the font to the " +
          std::to_string(count) + " glyphs the console takes");
   if (lost_codes)
-    note(count_of(lost_codes, "code or sequence", "codes or sequences") +
+    note(FORMAT_COUNT(lost_codes, "code or sequence", "codes or sequences") +
          (table ? (v.psf1 ? " beyond PSF1's 16-bit table" : " beyond Unicode")
                 : " that are not their glyph's place (a font without a Unicode table is indexed by code)") +
          (lost_codes == 1 ? " is left out" : " are left out"));
   if (box.left < 0)
-    note("the cell starts " + count_of(-box.left, "pixel", "pixels") +
+    note("the cell starts " + FORMAT_COUNT(-box.left, "pixel", "pixels") +
          " left of the origin; PSF has no origin, so those columns read back as the cell's first");
   if (v.psf1 && box.width > PSF1_WIDTH)
     note("the font's " + std::to_string(box.width) + "-pixel cell is cut to PSF1's 8");
@@ -474,15 +470,15 @@ int psf_write(const FONT& font, const std::string& path, VARIANT v, std::vector<
     note("the font's " + std::to_string(box.height) + "-row cell is cut to " + std::to_string(cell.height) + " rows");
   if (!v.psf1 && box.width > cell.width)
     note("the font's " + std::to_string(box.width) + "-pixel cell is cut to " + std::to_string(cell.width));
-  if (outside) note(count_of(outside, "ink pixel", "ink pixels") + " outside the cell cut");
+  if (outside) note(FORMAT_COUNT(outside, "ink pixel", "ink pixels") + " outside the cell cut");
   if (narrower)
-    note(count_of(narrower, "glyph", "glyphs") + " narrower than the " + std::to_string(cell.width) +
+    note(FORMAT_COUNT(narrower, "glyph", "glyphs") + " narrower than the " + std::to_string(cell.width) +
          "-pixel cell " + (narrower == 1 ? "is" : "are") + " padded to its width");
   if (shorter)
-    note(count_of(shorter, "glyph", "glyphs") + " shorter than the " + std::to_string(cell.height) + "-row cell " +
+    note(FORMAT_COUNT(shorter, "glyph", "glyphs") + " shorter than the " + std::to_string(cell.height) + "-row cell " +
          (shorter == 1 ? "is" : "are") + " padded with blank rows");
   if (font.ascent + font.descent != cell.height)
-    note("the font's height of " + count_of(font.ascent + font.descent, "row", "rows") + " becomes the " +
+    note("the font's height of " + FORMAT_COUNT(font.ascent + font.descent, "row", "rows") + " becomes the " +
          std::to_string(cell.height) + "-row cell");
   if (out.size() > KBD_LARGEST_FONT_BYTES)
     note("the font's " + std::to_string(cell.width) + " by " + std::to_string(cell.height) + " cell makes a file of " +
@@ -535,7 +531,7 @@ int PSF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options
     shared += font->codes[i].code == font->codes[i - 1].code && font->codes[i].glyph != font->codes[i - 1].glyph;
   FONT_INDEX(font);
   if (shared)
-    font->notes.push_back("psf: " + count_of(shared, "code is", "codes are") +
+    font->notes.push_back("psf: " + FORMAT_COUNT(shared, "code is", "codes are") +
                           " given to a second glyph too; the first glyph keeps each");
   (void)options;
   return 0;

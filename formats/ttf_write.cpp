@@ -179,10 +179,10 @@ int TTF_WRITE(const FONT& font, const std::string& path, const FORMAT_OPTIONS& o
   std::vector<std::string> notes;
   size_t dropped = 0;
   const std::vector<uint32_t> id = SFNT_GLYPH_IDS(font, &dropped);
-  if (dropped) notes.push_back("ttf: " + std::to_string(dropped) + " glyphs past the 65,535 a TrueType font holds left out");
+  if (dropped) notes.push_back("ttf: " + FORMAT_COUNT(long(dropped), "glyph", "glyphs") + " past the 65,535 a TrueType font holds left out");
   if (!font.sequences.empty())
-    notes.push_back("ttf: " + std::to_string(font.sequences.size()) +
-                    " sequences (a character and its marks drawn by one glyph) left out; the glyphs are kept");
+    notes.push_back("ttf: " + FORMAT_COUNT(long(font.sequences.size()), "sequence", "sequences") +
+                    " (a character and its marks drawn by one glyph) left out; the glyphs are kept");
   SFNT_FACE face;
   SFNT_FACE_OF(font, path, options, id, &face);
   const int u = face.units_per_px;

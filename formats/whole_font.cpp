@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <bit>
 
+std::string FORMAT_COUNT(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 GLYPH GLYPH_BLANK(int width_px, int height_px) {
   GLYPH g;
   g.width = std::clamp(width_px, 0, GLYPH_MAX_SIZE);

@@ -472,11 +472,12 @@ int YAFF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
                           (p.unkept_labels == 1 ? " label is" : " labels are") +
                           " not kept: a glyph keeps one tag as its name, and its code labels only without a character label");
   if (p.dropped_labels)
-    font->notes.push_back("yaff: " + std::to_string(p.dropped_labels) + " labels past the font's first " +
-                          std::to_string(MAX_KEPT_LABELS) + " are left out");
+    font->notes.push_back("yaff: " + FORMAT_COUNT(long(p.dropped_labels), "label", "labels") + " past the font's first " +
+                          std::to_string(MAX_KEPT_LABELS) + (p.dropped_labels == 1 ? " is" : " are") + " left out");
   if (p.dropped_properties)
-    font->notes.push_back("yaff: " + std::to_string(p.dropped_properties) + " properties past the first " +
-                          std::to_string(MAX_KEPT_PROPERTIES) + " are left out");
+    font->notes.push_back("yaff: " + FORMAT_COUNT(long(p.dropped_properties), "property", "properties") +
+                          " past the first " + std::to_string(MAX_KEPT_PROPERTIES) +
+                          (p.dropped_properties == 1 ? " is" : " are") + " left out");
   (void)options;
   return 0;
 }

@@ -105,7 +105,7 @@ TEST(FormatsBdfWhole, AHandMadeBdfGivesItsFontLineAndEverythingElse) {
   EXPECT_EQ(*FONT_PROPERTY(f, "MY_NOTE"), "say \"\"hi\"\"");  // as FreeType hands it, doubled
   EXPECT_EQ(*FONT_PROPERTY(f, "AVERAGE_WIDTH"), "50");
   ASSERT_EQ(f.notes.size(), 1u);
-  EXPECT_EQ(f.notes[0], "1 glyphs with no code (ENCODING -1) left out");
+  EXPECT_EQ(f.notes[0], "1 glyph with no code (ENCODING -1) left out");
   const GLYPH* a = FONT_GLYPH(f, 193);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->name, "a");
@@ -224,6 +224,29 @@ TEST(FormatsBdfWhole, NamesAndNumbersEndingAnywhereInALineAreReadWhole) {
       EXPECT_EQ(g->swidth, 100 * n);
     }
   }
+}
+
+TEST(FormatsBdfWhole, FieldsApartByTabsAreReadAsX11ToolsReadThem) {
+  // FreeType parts fields at spaces only: a code after a tab was lost, and with
+  // it the glyph. A tab inside a quoted value stays a tab.
+  TempDir dir;
+  std::string text = bdf_head(3, "COPYRIGHT\t\"tab\there\"\nFOUNDRY \"x\"\n");
+  for (int i = 0; i < 3; i++)
+    text += "STARTCHAR\tg" + std::to_string(i) + "\nENCODING\t" + std::to_string(65 + i) + "\nSWIDTH\t500 0\n" +
+            "DWIDTH\t3\t0\nBBX\t2 2\t0 0\nBITMAP\nC0\n40\nENDCHAR\n";
+  write_text(dir / "tabs.bdf", text + "ENDFONT\n");
+  const FONT f = read_whole(dir / "tabs.bdf");
+  ASSERT_EQ(f.glyphs.size(), 3u);
+  for (int i = 0; i < 3; i++) {
+    const GLYPH* g = FONT_GLYPH(f, uint32_t(65 + i));
+    ASSERT_NE(g, nullptr) << i;
+    EXPECT_EQ(g->name, "g" + std::to_string(i));
+    EXPECT_EQ(g->advance, 3);
+    EXPECT_EQ(g->swidth, 500);
+    EXPECT_EQ(g->rows, (std::vector<unsigned char>{0xC0, 0x40}));
+  }
+  EXPECT_EQ(f.copyright, "tab\there");
+  EXPECT_EQ(f.foundry, "x");
 }
 
 TEST(FormatsBdfWhole, FontsTheLayerRefuses) {

@@ -97,7 +97,7 @@ TEST(FormatsPcf, CodesBeyondTheBmpAndGlyphsWithoutCodesAreSaid) {
   std::vector<std::string> notes;
   write_whole(dir / "f.pcf", f, &notes);
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0], "pcf: 1 codes above U+FFFF left out (PCF codes are two bytes)");
+  EXPECT_EQ(notes[0], "pcf: 1 code above U+FFFF left out (PCF codes are two bytes)");
   const FONT back = read_whole(dir / "f.pcf");
   EXPECT_EQ(back.glyphs.size(), f.glyphs.size() - 1);
   EXPECT_EQ(FONT_GLYPH(back, 0x1F600), nullptr);
