@@ -33,6 +33,8 @@
 
 namespace {
 
+// The last code FreeType's BDF driver keeps; it takes any past it for none.
+constexpr long BDF_LAST_CODE = 0x10FFFF;
 // Bitmaps a font may take in memory, every glyph's box together.
 constexpr uint64_t MAX_BITMAP_BYTES = FONT_MAX_FILE_BYTES;
 // The longest line ascent and descent may make.
@@ -190,6 +192,7 @@ struct BdfGlyphInfo {
 struct BdfScan {
   std::string_view text;
   uint64_t glyphs = 0, bitmap_bytes = 0, unencoded = 0;
+  uint64_t beyond = 0;  // glyphs of a code past U+10FFFF, which FreeType takes for no code
   std::vector<std::string> properties;  // names in the file's order
   std::vector<std::string> comments;
   std::vector<BdfGlyphInfo> info;       // the encoded glyphs, sorted by encoding
@@ -337,7 +340,9 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
       if (numbers(line.substr(6), v, 1) == 1 && v[0] >= 0 && v[0] <= 2147483647L) glyph.swidth = int(v[0]);
     } else if (in_glyph && key == Key::ENDCHAR) {
       in_glyph = false;
-      if (glyph.encoding >= 0) {
+      if (glyph.encoding > BDF_LAST_CODE) {
+        scan->beyond++;
+      } else if (glyph.encoding >= 0) {
         if (scan->info.size() < size_t(FONT_MAX_GLYPHS)) scan->info.push_back(glyph);
       } else {
         scan->unencoded++;
@@ -844,6 +849,8 @@ void font_facts(FT_Face f, Kind k, std::span<const unsigned char> bytes, const F
     font->notes.push_back("the file holds " + std::to_string(faces) + " faces (" + heights +
                           " pixels high); the first is read, --size picks another");
   }
+  if (k == Kind::BDF && scan.beyond)
+    font->notes.push_back(FORMAT_COUNT(long(scan.beyond), "glyph", "glyphs") + " with a code beyond U+10FFFF left out");
   if (k == Kind::BDF && scan.unencoded)
     font->notes.push_back(FORMAT_COUNT(long(scan.unencoded), "glyph", "glyphs") + " with no code (ENCODING -1) left out");
 }

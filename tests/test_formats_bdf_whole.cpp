@@ -249,6 +249,18 @@ TEST(FormatsBdfWhole, FieldsApartByTabsAreReadAsX11ToolsReadThem) {
   EXPECT_EQ(f.foundry, "x");
 }
 
+TEST(FormatsBdfWhole, AGlyphOfACodeBeyondUnicodeIsLeftOutAndSaidSo) {
+  // FreeType takes a code past U+10FFFF for none: such a glyph is said, not lost unseen.
+  TempDir dir;
+  write_text(dir / "beyond.bdf", bdf_head(4) + bdf_glyph(65) + bdf_glyph(0x10FFFF) + bdf_glyph(0x110000) +
+                                     bdf_glyph(0x7FFFFFFF) + "ENDFONT\n");
+  const FONT f = read_whole(dir / "beyond.bdf");
+  ASSERT_EQ(f.glyphs.size(), 2u);
+  ASSERT_NE(FONT_GLYPH(f, 0x10FFFF), nullptr);
+  EXPECT_EQ(FONT_GLYPH(f, 0x10FFFF)->name, "g1114111");
+  EXPECT_EQ(f.notes, std::vector<std::string>{"2 glyphs with a code beyond U+10FFFF left out"});
+}
+
 TEST(FormatsBdfWhole, FontsTheLayerRefuses) {
   TempDir dir;
   write_text(dir / "none.bdf", bdf_head(0) + "ENDFONT\n");
