@@ -115,8 +115,41 @@ struct Library {
     return true;
   }
 };
+// FreeType's BDF driver parts a line's fields at spaces only, so a field after
+// a tab is lost (a glyph's code, say) where X11's tools take it. A BDF with a
+// tab is read through this stream, which hands FreeType the file's bytes with
+// every tab outside a quoted value made a space: no copy of the file is made.
+struct SpacedText {
+  std::span<const unsigned char> bytes;
+  unsigned long next = 0;  // where the last read ended, and whether a quoted value was open there
+  bool quoted = false;
+};
+unsigned long read_spaced(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  SpacedText& t = *static_cast<SpacedText*>(stream->descriptor.pointer);
+  if (count == 0) return offset <= t.bytes.size() ? 0 : 1;  // a seek: 0 when it may be done
+  if (offset >= t.bytes.size()) return 0;
+  if (offset != t.next) {
+    // Read out of order: the quotes since the line began say whether a value is open.
+    size_t line = offset;
+    while (line > 0 && t.bytes[line - 1] != '\n' && t.bytes[line - 1] != '\r') line--;
+    t.quoted = std::count(t.bytes.begin() + ptrdiff_t(line), t.bytes.begin() + ptrdiff_t(offset), '"') % 2 == 1;
+  }
+  const unsigned long n = std::min<unsigned long>(count, t.bytes.size() - offset);
+  for (unsigned long i = 0; i < n; i++) {
+    unsigned char c = t.bytes[offset + i];
+    if (c == '"') t.quoted = !t.quoted;
+    else if (c == '\n' || c == '\r') t.quoted = false;
+    else if (c == '\t' && !t.quoted) c = ' ';
+    buffer[i] = c;
+  }
+  t.next = offset + n;
+  return n;
+}
+
 struct Face {
   FT_Face face = nullptr;
+  SpacedText text;        // a BDF with tabs: what the stream reads
+  FT_StreamRec stream{};  // kept as long as the face
   Face() = default;
   Face(const Face&) = delete;
   Face& operator=(const Face&) = delete;
@@ -366,23 +399,6 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
   return true;
 }
 
-// FreeType's BDF driver parts a line's fields at spaces only, so a field after
-// a tab is lost (a glyph's code, say) where X11's tools take it. A copy of the
-// text with every tab outside a quoted value made a space; empty when the text
-// has no tab.
-std::vector<unsigned char> bdf_tabs_spaced(std::span<const unsigned char> bytes) {
-  std::vector<unsigned char> spaced;
-  if (std::memchr(bytes.data(), '\t', bytes.size()) == nullptr) return spaced;
-  spaced.assign(bytes.begin(), bytes.end());
-  bool quoted = false;
-  for (unsigned char& c : spaced) {
-    if (c == '"') quoted = !quoted;
-    else if (c == '\n' || c == '\r') quoted = false;
-    else if (c == '\t' && !quoted) c = ' ';
-  }
-  return spaced;
-}
-
 const BdfGlyphInfo* bdf_info(const BdfScan& scan, uint32_t code) {
   const auto it = std::lower_bound(scan.info.begin(), scan.info.end(), long(code),
                                    [](const BdfGlyphInfo& g, long c) { return g.encoding < c; });
@@ -486,7 +502,19 @@ PcfExtras pcf_extras(std::span<const unsigned char> file) {
 int open_face(Library& lib, std::span<const unsigned char> bytes, long index, Kind k, Face* face,
               std::string* error) {
   lib.arena.on = k == Kind::BDF;
-  const FT_Error opened = FT_New_Memory_Face(lib.lib, bytes.data(), FT_Long(bytes.size()), FT_Long(index), &face->face);
+  FT_Error opened = 0;
+  if (k == Kind::BDF && std::memchr(bytes.data(), '\t', bytes.size()) != nullptr) {
+    face->text.bytes = bytes;
+    face->stream.descriptor.pointer = &face->text;
+    face->stream.size = static_cast<unsigned long>(bytes.size());
+    face->stream.read = read_spaced;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &face->stream;
+    opened = FT_Open_Face(lib.lib, &args, FT_Long(index), &face->face);
+  } else {
+    opened = FT_New_Memory_Face(lib.lib, bytes.data(), FT_Long(bytes.size()), FT_Long(index), &face->face);
+  }
   lib.arena.on = false;
   if (opened != 0 || !driver_matches(face->face, k)) {
     *error = std::string("FreeType cannot read it as a ") + kind_name(k) + " font (truncated or malformed)";
@@ -940,9 +968,6 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   }
   BdfScan scan;
   if (k == Kind::BDF && !bdf_scan(bytes, &scan, error)) return -1;
-  // FreeType reads the copy (it must outlive the face); the scan's names point into the file's own text.
-  const std::vector<unsigned char> spaced = k == Kind::BDF ? bdf_tabs_spaced(bytes) : std::vector<unsigned char>();
-  const std::span<const unsigned char> for_freetype = spaced.empty() ? bytes : std::span<const unsigned char>(spaced);
   Library lib;
   if (!lib.start()) {
     *error = "FreeType cannot start";
@@ -957,7 +982,7 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
     if (index < 0) return -1;
   }
   Face face;
-  if (open_face(lib, for_freetype, index, k, &face, error) != 0) return -1;
+  if (open_face(lib, bytes, index, k, &face, error) != 0) return -1;
   FT_Face f = face.face;
   // The BDF and PCF drivers count a glyph 0 of their own beside the file's.
   const long glyphs = f->num_glyphs - (k == Kind::BDF || k == Kind::PCF ? 1 : 0);
@@ -1056,8 +1081,6 @@ int FONT_FACES(std::span<const unsigned char> bytes, std::vector<FONT_FACE>* fac
     BdfScan scan;
     if (!bdf_scan(bytes, &scan, error)) return -1;
   }
-  const std::vector<unsigned char> spaced = k == Kind::BDF ? bdf_tabs_spaced(bytes) : std::vector<unsigned char>();
-  const std::span<const unsigned char> for_freetype = spaced.empty() ? bytes : std::span<const unsigned char>(spaced);
   Library lib;
   if (!lib.start()) {
     *error = "FreeType cannot start";
@@ -1066,7 +1089,7 @@ int FONT_FACES(std::span<const unsigned char> bytes, std::vector<FONT_FACE>* fac
   long count = 1;
   for (long i = 0; i < count && i < 1024; i++) {
     Face face;
-    if (open_face(lib, for_freetype, i, k, &face, error) != 0) return -1;
+    if (open_face(lib, bytes, i, k, &face, error) != 0) return -1;
     count = face.face->num_faces;
     FONT_FACE base;
     base.index = int(i);
