@@ -261,8 +261,8 @@ std::string_view rest_of(std::string_view line, size_t from) {
   while (!r.empty() && (r.back() == ' ' || r.back() == '\t')) r.remove_suffix(1);
   return r;
 }
-// The first whole numbers of a line's rest (one too large to hold taken as
-// -1); how many were read.
+// The first whole numbers of a line's rest (one too large to hold taken as the
+// largest or smallest a long holds, as FreeType takes it); how many were read.
 int numbers(std::string_view r, long* out, int most) {
   const char *p = r.data(), *e = r.data() + r.size();
   int n = 0;
@@ -279,7 +279,7 @@ int numbers(std::string_view r, long* out, int most) {
       if (v > (most_held - digit) / 10) held = false;
       else v = v * 10 + digit;
     }
-    out[n++] = !held ? -1 : minus ? long(0ul - v) : long(v);
+    out[n++] = !held ? (minus ? LONG_MIN : LONG_MAX) : minus ? long(0ul - v) : long(v);
     p = d;
   }
   return n;
@@ -365,9 +365,12 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
       const std::string_view name = rest_of(line, 9);
       glyph = {-1, -1, name.empty() ? 0 : uint32_t(name.data() - text.data()), uint8_t(XLFD_CUT_SIZE(name, 255))};
     } else if (in_glyph && key == Key::ENCODING) {
+      // As FreeType takes it: below -1 is -1, and -1 with a second number is
+      // that number (the glyph's code in the font's own encoding).
       long v[2] = {-1, -1};
-      numbers(line.substr(8), v, 2);
-      glyph.encoding = v[0];
+      const int given = numbers(line.substr(8), v, 2);
+      glyph.encoding = v[0] < -1 ? -1 : v[0];
+      if (glyph.encoding == -1 && given == 2) glyph.encoding = v[1];
     } else if (in_glyph && key == Key::SWIDTH) {
       long v[1] = {-1};
       if (numbers(line.substr(6), v, 1) == 1 && v[0] >= 0 && v[0] <= 2147483647L) glyph.swidth = int(v[0]);

@@ -249,16 +249,32 @@ TEST(FormatsBdfWhole, FieldsApartByTabsAreReadAsX11ToolsReadThem) {
   EXPECT_EQ(f.foundry, "x");
 }
 
-TEST(FormatsBdfWhole, AGlyphOfACodeBeyondUnicodeIsLeftOutAndSaidSo) {
-  // FreeType takes a code past U+10FFFF for none: such a glyph is said, not lost unseen.
+TEST(FormatsBdfWhole, EveryFormOfEncodingGivesTheCodeFreeTypeGivesAndTheGlyphKeepsItsName) {
+  // -1 with a second number is a code in the font's own encoding; a code past
+  // U+10FFFF is none to FreeType, and is said, not lost unseen.
+  const std::pair<const char*, long> forms[] = {
+      {"65", 65},          {"-1 66", 66},          {"-5 67", 67},       {"68 69", 68},
+      {"1114111", 0x10FFFF}, {"-1", -1},           {"-2", -1},          {"-1 -1", -1},
+      {"1114112", -2},     {"1114112 70", -2},     {"-1 1114112", -2},  {"99999999999999999999 71", -2},
+  };
   TempDir dir;
-  write_text(dir / "beyond.bdf", bdf_head(4) + bdf_glyph(65) + bdf_glyph(0x10FFFF) + bdf_glyph(0x110000) +
-                                     bdf_glyph(0x7FFFFFFF) + "ENDFONT\n");
-  const FONT f = read_whole(dir / "beyond.bdf");
-  ASSERT_EQ(f.glyphs.size(), 2u);
-  ASSERT_NE(FONT_GLYPH(f, 0x10FFFF), nullptr);
-  EXPECT_EQ(FONT_GLYPH(f, 0x10FFFF)->name, "g1114111");
-  EXPECT_EQ(f.notes, std::vector<std::string>{"2 glyphs with a code beyond U+10FFFF left out"});
+  std::string text = bdf_head(int(std::size(forms)));
+  for (size_t i = 0; i < std::size(forms); i++)
+    text += "STARTCHAR n" + std::to_string(i) + "\nENCODING " + forms[i].first +
+            "\nSWIDTH 500 0\nDWIDTH 3 0\nBBX 2 2 0 0\nBITMAP\nC0\n40\nENDCHAR\n";
+  write_text(dir / "forms.bdf", text + "ENDFONT\n");
+  const FONT f = read_whole(dir / "forms.bdf");
+  size_t kept = 0;
+  for (size_t i = 0; i < std::size(forms); i++) {
+    if (forms[i].second < 0) continue;
+    kept++;
+    const GLYPH* g = FONT_GLYPH(f, uint32_t(forms[i].second));
+    ASSERT_NE(g, nullptr) << forms[i].first;
+    EXPECT_EQ(g->name, "n" + std::to_string(i)) << forms[i].first;
+  }
+  EXPECT_EQ(f.glyphs.size(), kept);
+  EXPECT_EQ(f.notes, (std::vector<std::string>{"4 glyphs with a code beyond U+10FFFF left out",
+                                               "3 glyphs with no code (ENCODING -1) left out"}));
 }
 
 TEST(FormatsBdfWhole, FontsTheLayerRefuses) {
