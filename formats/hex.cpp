@@ -33,8 +33,9 @@ int fail(std::string* error, long line, std::string reason) {
 
 // 1: a glyph in *out; 0: a blank line; -1: malformed.
 int parse_line(std::string_view text, long number, HEX_LINE* out, std::string* error) {
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  if (text.find_first_not_of(" \t") == std::string_view::npos) return 0;
+  // A line ended by CR LF, or with blanks after its digits (a hand edit), reads as hex2bdf reads it.
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return 0;
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos) return fail(error, number, "no ':' after the code");
   if (colon == 0 || colon > 6) return fail(error, number, "the code before ':' is not 1 to 6 hex digits");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -141,11 +142,27 @@ TEST(FormatsHex, MalformedLinesAreRefusedWithTheirNumber) {
   EXPECT_NE(error.find("more than 1114112 glyphs"), std::string::npos) << error;
 }
 
+TEST(FormatsHex, BlanksAfterTheDigitsAndCrLfEndingsReadAsTheBareLine) {
+  const std::string bare = "0041:0000000018242442427E424242420000\n0042:0000007C4242427C424242427C000000\n";
+  CELL_FONT want, font;
+  std::string error;
+  ASSERT_EQ(read_hex(bare, &want, &error), 0) << error;
+  for (const char* tail : {" ", "\t", " \t ", "\r", " \r"}) {
+    std::string text = bare;
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += std::strlen(tail) + 1) text.insert(at, tail);
+    ASSERT_EQ(read_hex(text, &font, &error), 0) << error;
+    for (int code : {65, 66})
+      for (int row = 0; row < PXT_CELL_ROWS; row++)
+        for (int x = 0; x < 8; x++) ASSERT_EQ(GLYPH_DRAWN(font, code, x, row), GLYPH_DRAWN(want, code, x, row)) << code;
+  }
+}
+
 TEST(FormatsHex, KnownByItsFirstLine) {
   const FORMAT* hex = FORMAT_NAMED("hex");
   const auto sniff = [&](const std::string& s) { return hex->sniff(std::vector<unsigned char>(s.begin(), s.end())); };
   EXPECT_TRUE(sniff("0041:0000000018242442427E424242420000\n0042:"));
   EXPECT_TRUE(sniff("0041:0000000018242442427E424242420000"));
+  EXPECT_TRUE(sniff("0041:0000000018242442427E424242420000 \t\r\n"));
   EXPECT_FALSE(sniff("STARTFONT 2.1\n"));
   EXPECT_FALSE(sniff("u+0041:\n    .@.\n"));
 }
