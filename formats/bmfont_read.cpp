@@ -101,7 +101,8 @@ bool is_ink(const unsigned char* p, long chnl) {
 bool BMFONT_SNIFF(std::span<const unsigned char> bytes) {
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 4096));
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  return (text.starts_with("info ") || text.starts_with("info\t")) && text.find("\ncommon ") != std::string_view::npos;
+  return (text.starts_with("info ") || text.starts_with("info\t")) &&
+         (text.find("\ncommon ") != std::string_view::npos || text.find("\ncommon\t") != std::string_view::npos);
 }
 
 int BMFONT_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, FONT* font, std::string* error) {

@@ -146,11 +146,15 @@ TEST(FormatsBmfontRead, PagesOutsideTheFolderAndMalformedFilesAreRefused) {
 }
 
 TEST(FormatsBmfontRead, TheTextFormIsToldByItsContent) {
-  const std::string fnt = "info face=\"x\" size=8\ncommon lineHeight=10 base=8\n";
-  const std::vector<unsigned char> bytes(fnt.begin(), fnt.end());
-  const FORMAT* found = FORMAT_DETECT(bytes, "font.fnt");
-  ASSERT_TRUE(found);
-  EXPECT_STREQ(found->name, "bmfont");
+  // Fields apart by spaces or by tabs, lines ended by LF or CR LF.
+  for (const std::string fnt : {"info face=\"x\" size=8\ncommon lineHeight=10 base=8\n",
+                                "info\tface=\"x\"\tsize=8\r\ncommon\tlineHeight=10\tbase=8\r\n"}) {
+    const std::vector<unsigned char> bytes(fnt.begin(), fnt.end());
+    const FORMAT* found = FORMAT_DETECT(bytes, "font.fnt");
+    ASSERT_TRUE(found);
+    EXPECT_STREQ(found->name, "bmfont") << fnt;
+  }
+  const FORMAT* found = nullptr;
   // A .fnt that is not BMFont text is still Windows' by its name.
   const std::vector<unsigned char> other = {0, 3, 1, 2, 3, 4};
   found = FORMAT_DETECT(other, "font.fnt");
