@@ -1,7 +1,8 @@
 #!/bin/bash
 # Whole-font conversions of Terminus 16 unicode (every glyph) by `pxt convert`
 # as whole processes beside the C peers doing the same job: BDF -> PCF against
-# bdftopcf, PCF -> BDF against pcf2bdf, BDF -> OTB against fonttosfnt, and
+# bdftopcf (on the disk and on tmpfs, where a save's fsync waits for nothing),
+# PCF -> BDF against pcf2bdf, BDF -> OTB against fonttosfnt, and
 # DejaVu Sans Mono at 16 pixels against otf2bdf; medians of paired runs. Then the worst
 # inputs the readers take or refuse, with their time and peak memory: a BDF of
 # lines ended by CR alone whose boxes claim more than the limit, one whose
