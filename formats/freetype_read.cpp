@@ -116,18 +116,27 @@ struct Library {
   }
 };
 // FreeType's BDF driver parts a line's fields at spaces only, so a field after
-// a tab is lost (a glyph's code, say) where X11's tools take it. A BDF with a
-// tab is read through this stream, which hands FreeType the file's bytes with
-// every tab outside a quoted value made a space: no copy of the file is made.
+// a tab is lost (a glyph's code, say) where X11's tools take it, and it refuses
+// a last line with no line end. Such a BDF is read through this stream, which
+// hands FreeType the file's bytes with every tab outside a quoted value made a
+// space, and a line end after the last when it has none: no copy is made.
 struct SpacedText {
   std::span<const unsigned char> bytes;
+  unsigned long size = 0;  // the bytes and the line end added, if one is
   unsigned long next = 0;  // where the last read ended, and whether a quoted value was open there
   bool quoted = false;
 };
+bool bdf_needs_spacing(std::span<const unsigned char> bytes) {
+  return std::memchr(bytes.data(), '\t', bytes.size()) != nullptr || (bytes.back() != '\n' && bytes.back() != '\r');
+}
 unsigned long read_spaced(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
   SpacedText& t = *static_cast<SpacedText*>(stream->descriptor.pointer);
-  if (count == 0) return offset <= t.bytes.size() ? 0 : 1;  // a seek: 0 when it may be done
-  if (offset >= t.bytes.size()) return 0;
+  if (count == 0) return offset <= t.size ? 0 : 1;  // a seek: 0 when it may be done
+  if (offset >= t.size) return 0;
+  if (offset >= t.bytes.size()) {
+    buffer[0] = '\n';  // the line end the last line lacked
+    return 1;
+  }
   if (offset != t.next) {
     // Read out of order: the quotes since the line began say whether a value is open.
     size_t line = offset;
@@ -506,10 +515,11 @@ int open_face(Library& lib, std::span<const unsigned char> bytes, long index, Ki
               std::string* error) {
   lib.arena.on = k == Kind::BDF;
   FT_Error opened = 0;
-  if (k == Kind::BDF && std::memchr(bytes.data(), '\t', bytes.size()) != nullptr) {
+  if (k == Kind::BDF && !bytes.empty() && bdf_needs_spacing(bytes)) {
     face->text.bytes = bytes;
+    face->text.size = static_cast<unsigned long>(bytes.size()) + (bytes.back() == '\n' || bytes.back() == '\r' ? 0 : 1);
     face->stream.descriptor.pointer = &face->text;
-    face->stream.size = static_cast<unsigned long>(bytes.size());
+    face->stream.size = face->text.size;
     face->stream.read = read_spaced;
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;

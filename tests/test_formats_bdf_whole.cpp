@@ -226,6 +226,18 @@ TEST(FormatsBdfWhole, NamesAndNumbersEndingAnywhereInALineAreReadWhole) {
   }
 }
 
+TEST(FormatsBdfWhole, ALastLineWithNoLineEndReadsAsOneWithIt) {
+  // FreeType refuses ENDFONT with nothing after it, as an editor that strips the last line end leaves it.
+  for (const char* eol : {"\n", "\r", "\r\n"}) {
+    TempDir dir;
+    std::string text = bdf_head(2, "", eol);
+    for (int i = 0; i < 2; i++) text += bdf_glyph(65 + i, eol);
+    write_text(dir / "ended.bdf", text + "ENDFONT" + eol);
+    write_text(dir / "open.bdf", text + "ENDFONT");
+    expect_same_font(read_whole(dir / "ended.bdf"), read_whole(dir / "open.bdf"), "open.bdf");
+  }
+}
+
 TEST(FormatsBdfWhole, FieldsApartByTabsAreReadAsX11ToolsReadThem) {
   // FreeType parts fields at spaces only: a code after a tab was lost, and with
   // it the glyph. A tab inside a quoted value stays a tab.
