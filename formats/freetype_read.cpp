@@ -115,19 +115,32 @@ struct Library {
     return true;
   }
 };
-// FreeType's BDF driver parts a line's fields at spaces only, so a field after
-// a tab is lost (a glyph's code, say) where X11's tools take it, and it refuses
-// a last line with no line end. Such a BDF is read through this stream, which
-// hands FreeType the file's bytes with every tab outside a quoted value made a
-// space, and a line end after the last when it has none: no copy is made.
+// What FreeType's BDF driver is handed where it would misread or refuse the
+// file as it stands. It parts a line's fields at spaces only, so a field after
+// a tab is lost (a glyph's code, say) where X11's tools take it; it refuses a
+// byte-order mark, a last line with no line end, and BDF 2.2's lines for
+// vertical writing. Such a BDF is read through this stream: the file's bytes
+// after any byte-order mark, every tab outside a quoted value made a space,
+// each of those lines made a comment, and a line end after the last when it
+// has none. No copy of the file is made.
+struct BdfLine {
+  uint32_t at;    // where the line starts in the file
+  uint8_t bytes;  // its keyword's length
+};
 struct SpacedText {
-  std::span<const unsigned char> bytes;
+  std::span<const unsigned char> bytes;  // the file after any byte-order mark
+  std::vector<BdfLine> comments;         // at: from the start of bytes, in order
   unsigned long size = 0;  // the bytes and the line end added, if one is
   unsigned long next = 0;  // where the last read ended, and whether a quoted value was open there
   bool quoted = false;
 };
-bool bdf_needs_spacing(std::span<const unsigned char> bytes) {
-  return std::memchr(bytes.data(), '\t', bytes.size()) != nullptr || (bytes.back() != '\n' && bytes.back() != '\r');
+constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
+bool has_mark(std::span<const unsigned char> bytes) {
+  return bytes.size() >= 3 && std::memcmp(bytes.data(), UTF8_MARK.data(), 3) == 0;
+}
+bool bdf_needs_stream(std::span<const unsigned char> bytes, const std::vector<BdfLine>& refused) {
+  return !refused.empty() || has_mark(bytes) || std::memchr(bytes.data(), '\t', bytes.size()) != nullptr ||
+         (bytes.back() != '\n' && bytes.back() != '\r');
 }
 unsigned long read_spaced(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
   SpacedText& t = *static_cast<SpacedText*>(stream->descriptor.pointer);
@@ -151,13 +164,21 @@ unsigned long read_spaced(FT_Stream stream, unsigned long offset, unsigned char*
     else if (c == '\t' && !t.quoted) c = ' ';
     buffer[i] = c;
   }
+  // The keywords that fall in this piece become COMMENT and blanks, as long as they were.
+  constexpr std::string_view COMMENT = "COMMENT";
+  auto line = std::lower_bound(t.comments.begin(), t.comments.end(), offset,
+                               [](const BdfLine& l, unsigned long at) { return l.at + l.bytes <= at; });
+  for (; line != t.comments.end() && line->at < offset + n; ++line)
+    for (unsigned long k = 0; k < line->bytes; k++)
+      if (line->at + k >= offset && line->at + k < offset + n)
+        buffer[line->at + k - offset] = k < COMMENT.size() ? static_cast<unsigned char>(COMMENT[k]) : ' ';
   t.next = offset + n;
   return n;
 }
 
 struct Face {
   FT_Face face = nullptr;
-  SpacedText text;        // a BDF with tabs: what the stream reads
+  SpacedText text;        // a BDF FreeType would misread as it stands: what the stream reads
   FT_StreamRec stream{};  // kept as long as the face
   Face() = default;
   Face(const Face&) = delete;
@@ -235,6 +256,7 @@ struct BdfScan {
   std::string_view text;
   uint64_t glyphs = 0, bitmap_bytes = 0, unencoded = 0;
   uint64_t beyond = 0;  // glyphs of a code past U+10FFFF, which FreeType takes for no code
+  std::vector<BdfLine> refused;  // BDF 2.2's lines FreeType refuses (METRICSSET, vertical metrics)
   std::vector<std::string> properties;  // names in the file's order
   std::vector<std::string> comments;
   std::vector<BdfGlyphInfo> info;       // the encoded glyphs, sorted by encoding
@@ -246,7 +268,7 @@ struct BdfScan {
 
 // The keywords the scan reads, told by a line's first word.
 enum class Key { OTHER, BBX, CHARS, COMMENT, ENCODING, ENDCHAR, ENDPROPERTIES, FONT, FONTBOUNDINGBOX, SIZE,
-                 STARTCHAR, STARTPROPERTIES, SWIDTH };
+                 STARTCHAR, STARTPROPERTIES, SWIDTH, REFUSED };
 Key key_of(std::string_view w) {
   using namespace std::string_view_literals;
   switch (w.size()) {
@@ -254,9 +276,13 @@ Key key_of(std::string_view w) {
     case 4: return w == "FONT"sv ? Key::FONT : w == "SIZE"sv ? Key::SIZE : Key::OTHER;
     case 5: return w == "CHARS"sv ? Key::CHARS : Key::OTHER;
     case 6: return w == "SWIDTH"sv ? Key::SWIDTH : Key::OTHER;
-    case 7: return w == "COMMENT"sv ? Key::COMMENT : w == "ENDCHAR"sv ? Key::ENDCHAR : Key::OTHER;
+    case 7:
+      if (w == "SWIDTH1"sv || w == "DWIDTH1"sv || w == "VVECTOR"sv) return Key::REFUSED;
+      return w == "COMMENT"sv ? Key::COMMENT : w == "ENDCHAR"sv ? Key::ENDCHAR : Key::OTHER;
     case 8: return w == "ENCODING"sv ? Key::ENCODING : Key::OTHER;
     case 9: return w == "STARTCHAR"sv ? Key::STARTCHAR : Key::OTHER;
+    case 10: return w == "METRICSSET"sv ? Key::REFUSED : Key::OTHER;
+    case 14: return w == "CONTENTVERSION"sv ? Key::REFUSED : Key::OTHER;
     case 13: return w == "ENDPROPERTIES"sv ? Key::ENDPROPERTIES : Key::OTHER;
     case 15:
       return w == "FONTBOUNDINGBOX"sv ? Key::FONTBOUNDINGBOX : w == "STARTPROPERTIES"sv ? Key::STARTPROPERTIES : Key::OTHER;
@@ -329,7 +355,8 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
     // Only lines of these first letters say anything here (bitmap rows are skipped fast).
-    if (line.empty() || (!in_properties && line[0] != 'S' && line[0] != 'B' && line[0] != 'C' && line[0] != 'E' && line[0] != 'F'))
+    if (line.empty() || (!in_properties && line[0] != 'S' && line[0] != 'B' && line[0] != 'C' && line[0] != 'E' &&
+                         line[0] != 'F' && line[0] != 'D' && line[0] != 'M' && line[0] != 'V'))
       continue;
     // Every keyword has a letter past F within its first three: a row of hex digits is none.
     if (!in_properties && hex(line[0]) && (line.size() < 2 || hex(line[1])) && (line.size() < 3 || hex(line[2])))
@@ -345,6 +372,10 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
       long v[2] = {0, 0};
       if (numbers(line.substr(3), v, 2) == 2 && v[0] > 0 && v[1] > 0 && v[0] <= 65535 && v[1] <= 65535)
         scan->bitmap_bytes += uint64_t((v[0] + 7) / 8) * uint64_t(v[1]);
+    }
+    if (key == Key::REFUSED && !in_properties) {
+      scan->refused.push_back({uint32_t(line.data() - text.data()), uint8_t(word.size())});
+      continue;
     }
     if (key == Key::COMMENT) {
       const std::string_view c = rest_of(line, 7);
@@ -511,13 +542,18 @@ PcfExtras pcf_extras(std::span<const unsigned char> file) {
 
 // ---- Faces, sizes and the line ----
 
-int open_face(Library& lib, std::span<const unsigned char> bytes, long index, Kind k, Face* face,
-              std::string* error) {
+// refused: a BDF's lines FreeType refuses, to be read as comments.
+int open_face(Library& lib, std::span<const unsigned char> bytes, long index, Kind k, Face* face, std::string* error,
+              const std::vector<BdfLine>& refused = {}) {
   lib.arena.on = k == Kind::BDF;
   FT_Error opened = 0;
-  if (k == Kind::BDF && !bytes.empty() && bdf_needs_spacing(bytes)) {
-    face->text.bytes = bytes;
-    face->text.size = static_cast<unsigned long>(bytes.size()) + (bytes.back() == '\n' || bytes.back() == '\r' ? 0 : 1);
+  if (k == Kind::BDF && bytes.size() > (has_mark(bytes) ? 3u : 0u) && bdf_needs_stream(bytes, refused)) {
+    const uint32_t skip = has_mark(bytes) ? 3 : 0;
+    face->text.bytes = bytes.subspan(skip);
+    for (const BdfLine& l : refused)
+      if (l.at >= skip) face->text.comments.push_back({l.at - skip, l.bytes});
+    const unsigned char last = face->text.bytes.back();
+    face->text.size = static_cast<unsigned long>(face->text.bytes.size()) + (last == '\n' || last == '\r' ? 0 : 1);
     face->stream.descriptor.pointer = &face->text;
     face->stream.size = face->text.size;
     face->stream.read = read_spaced;
@@ -890,6 +926,9 @@ void font_facts(FT_Face f, Kind k, std::span<const unsigned char> bytes, const F
     font->notes.push_back("the file holds " + std::to_string(faces) + " faces (" + heights +
                           " pixels high); the first is read, --size picks another");
   }
+  if (k == Kind::BDF && !scan.refused.empty())
+    font->notes.push_back(FORMAT_COUNT(long(scan.refused.size()), "line", "lines") +
+                          " of BDF 2.2 (METRICSSET, CONTENTVERSION and the vertical metrics SWIDTH1, DWIDTH1, VVECTOR) left out");
   if (k == Kind::BDF && scan.beyond)
     font->notes.push_back(FORMAT_COUNT(long(scan.beyond), "glyph", "glyphs") + " with a code beyond U+10FFFF left out");
   if (k == Kind::BDF && scan.unencoded)
@@ -995,7 +1034,7 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
     if (index < 0) return -1;
   }
   Face face;
-  if (open_face(lib, bytes, index, k, &face, error) != 0) return -1;
+  if (open_face(lib, bytes, index, k, &face, error, scan.refused) != 0) return -1;
   FT_Face f = face.face;
   // The BDF and PCF drivers count a glyph 0 of their own beside the file's.
   const long glyphs = f->num_glyphs - (k == Kind::BDF || k == Kind::PCF ? 1 : 0);
@@ -1090,10 +1129,8 @@ int FONT_FACES(std::span<const unsigned char> bytes, std::vector<FONT_FACE>* fac
     return -1;
   }
   const Kind k = BDF_SNIFF(bytes) ? Kind::BDF : PCF_SNIFF(bytes) ? Kind::PCF : WINFNT_SNIFF(bytes) ? Kind::WINFNT : Kind::SFNT;
-  if (k == Kind::BDF) {
-    BdfScan scan;
-    if (!bdf_scan(bytes, &scan, error)) return -1;
-  }
+  BdfScan scan;
+  if (k == Kind::BDF && !bdf_scan(bytes, &scan, error)) return -1;
   Library lib;
   if (!lib.start()) {
     *error = "FreeType cannot start";
@@ -1102,7 +1139,7 @@ int FONT_FACES(std::span<const unsigned char> bytes, std::vector<FONT_FACE>* fac
   long count = 1;
   for (long i = 0; i < count && i < 1024; i++) {
     Face face;
-    if (open_face(lib, bytes, i, k, &face, error) != 0) return -1;
+    if (open_face(lib, bytes, i, k, &face, error, scan.refused) != 0) return -1;
     count = face.face->num_faces;
     FONT_FACE base;
     base.index = int(i);

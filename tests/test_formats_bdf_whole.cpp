@@ -238,6 +238,26 @@ TEST(FormatsBdfWhole, ALastLineWithNoLineEndReadsAsOneWithIt) {
   }
 }
 
+TEST(FormatsBdfWhole, AByteOrderMarkAndTheLinesOfBdf22ReadAsThePlainFont) {
+  // FreeType refuses both; the vertical metrics are left out and said to be.
+  TempDir dir;
+  std::string plain = bdf_head(40), marked = "\xEF\xBB\xBF" + bdf_head(40);
+  marked.insert(marked.find("STARTPROPERTIES"), "METRICSSET 2\nCONTENTVERSION 3\n");
+  for (int i = 0; i < 40; i++) {
+    const std::string g = bdf_glyph(65 + i);
+    plain += g;
+    std::string v = g;
+    v.insert(v.find("BBX"), "SWIDTH1 0 1000\nDWIDTH1 0 8\nVVECTOR 1 7\n");
+    marked += v;
+  }
+  write_text(dir / "plain.bdf", plain + "ENDFONT\n");
+  write_text(dir / "marked.bdf", marked + "ENDFONT\n");
+  const FONT f = read_whole(dir / "marked.bdf");
+  expect_same_font(read_whole(dir / "plain.bdf"), f, "marked.bdf");
+  EXPECT_EQ(f.notes, std::vector<std::string>{"122 lines of BDF 2.2 (METRICSSET, CONTENTVERSION and the vertical "
+                                              "metrics SWIDTH1, DWIDTH1, VVECTOR) left out"});
+}
+
 TEST(FormatsBdfWhole, FieldsApartByTabsAreReadAsX11ToolsReadThem) {
   // FreeType parts fields at spaces only: a code after a tab was lost, and with
   // it the glyph. A tab inside a quoted value stays a tab.
