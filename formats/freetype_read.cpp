@@ -127,7 +127,7 @@ struct BdfLine {
   uint32_t at;    // where the line starts in the file
   uint8_t bytes;  // its keyword's length
 };
-struct SpacedText {
+struct BdfForFreeType {
   std::span<const unsigned char> bytes;  // the file after any byte-order mark
   std::vector<BdfLine> comments;         // at: from the start of bytes, in order
   unsigned long size = 0;  // the bytes and the line end added, if one is
@@ -142,8 +142,8 @@ bool bdf_needs_stream(std::span<const unsigned char> bytes, const std::vector<Bd
   return !refused.empty() || has_mark(bytes) || std::memchr(bytes.data(), '\t', bytes.size()) != nullptr ||
          (bytes.back() != '\n' && bytes.back() != '\r');
 }
-unsigned long read_spaced(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
-  SpacedText& t = *static_cast<SpacedText*>(stream->descriptor.pointer);
+unsigned long read_for_freetype(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+  BdfForFreeType& t = *static_cast<BdfForFreeType*>(stream->descriptor.pointer);
   if (count == 0) return offset <= t.size ? 0 : 1;  // a seek: 0 when it may be done
   if (offset >= t.size) return 0;
   if (offset >= t.bytes.size()) {
@@ -178,7 +178,7 @@ unsigned long read_spaced(FT_Stream stream, unsigned long offset, unsigned char*
 
 struct Face {
   FT_Face face = nullptr;
-  SpacedText text;        // a BDF FreeType would misread as it stands: what the stream reads
+  BdfForFreeType text;        // a BDF FreeType would misread as it stands: what the stream reads
   FT_StreamRec stream{};  // kept as long as the face
   Face() = default;
   Face(const Face&) = delete;
@@ -556,7 +556,7 @@ int open_face(Library& lib, std::span<const unsigned char> bytes, long index, Ki
     face->text.size = static_cast<unsigned long>(face->text.bytes.size()) + (last == '\n' || last == '\r' ? 0 : 1);
     face->stream.descriptor.pointer = &face->text;
     face->stream.size = face->text.size;
-    face->stream.read = read_spaced;
+    face->stream.read = read_for_freetype;
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = &face->stream;
