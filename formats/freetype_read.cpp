@@ -178,7 +178,7 @@ unsigned long read_for_freetype(FT_Stream stream, unsigned long offset, unsigned
 
 struct Face {
   FT_Face face = nullptr;
-  BdfForFreeType text;        // a BDF FreeType would misread as it stands: what the stream reads
+  BdfForFreeType text;    // a BDF FreeType would misread as it stands: what the stream reads
   FT_StreamRec stream{};  // kept as long as the face
   Face() = default;
   Face(const Face&) = delete;
