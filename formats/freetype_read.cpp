@@ -252,11 +252,13 @@ struct BdfGlyphInfo {
   uint32_t name_at;
   uint8_t name_size;
 };
+constexpr size_t BDF_NEEDED_LINES = 6;
 struct BdfScan {
   std::string_view text;
   uint64_t glyphs = 0, bitmap_bytes = 0, unencoded = 0;
   uint64_t beyond = 0;  // glyphs of a code past U+10FFFF, which FreeType takes for no code
   std::vector<BdfLine> refused;  // BDF 2.2's lines FreeType refuses (METRICSSET, vertical metrics)
+  bool seen[BDF_NEEDED_LINES] = {};  // each line every BDF has (BDF_NEEDED), whether it was seen
   std::vector<std::string> properties;  // names in the file's order
   std::vector<std::string> comments;
   std::vector<BdfGlyphInfo> info;       // the encoded glyphs, sorted by encoding
@@ -267,8 +269,12 @@ struct BdfScan {
 };
 
 // The keywords the scan reads, told by a line's first word.
-enum class Key { OTHER, BBX, CHARS, COMMENT, ENCODING, ENDCHAR, ENDPROPERTIES, FONT, FONTBOUNDINGBOX, SIZE,
-                 STARTCHAR, STARTPROPERTIES, SWIDTH, REFUSED };
+enum class Key { OTHER, BBX, CHARS, COMMENT, ENCODING, ENDCHAR, ENDFONT, ENDPROPERTIES, FONT, FONTBOUNDINGBOX, SIZE,
+                 STARTCHAR, STARTFONT, STARTPROPERTIES, SWIDTH, REFUSED };
+// The lines every BDF has: a file FreeType refuses is told which it lacks.
+constexpr std::pair<Key, const char*> BDF_NEEDED[BDF_NEEDED_LINES] = {
+    {Key::STARTFONT, "STARTFONT"}, {Key::FONT, "FONT"},   {Key::SIZE, "SIZE"}, {Key::FONTBOUNDINGBOX, "FONTBOUNDINGBOX"},
+    {Key::CHARS, "CHARS"},         {Key::ENDFONT, "ENDFONT"}};
 Key key_of(std::string_view w) {
   using namespace std::string_view_literals;
   switch (w.size()) {
@@ -278,9 +284,9 @@ Key key_of(std::string_view w) {
     case 6: return w == "SWIDTH"sv ? Key::SWIDTH : Key::OTHER;
     case 7:
       if (w == "SWIDTH1"sv || w == "DWIDTH1"sv || w == "VVECTOR"sv) return Key::REFUSED;
-      return w == "COMMENT"sv ? Key::COMMENT : w == "ENDCHAR"sv ? Key::ENDCHAR : Key::OTHER;
+      return w == "COMMENT"sv ? Key::COMMENT : w == "ENDCHAR"sv ? Key::ENDCHAR : w == "ENDFONT"sv ? Key::ENDFONT : Key::OTHER;
     case 8: return w == "ENCODING"sv ? Key::ENCODING : Key::OTHER;
-    case 9: return w == "STARTCHAR"sv ? Key::STARTCHAR : Key::OTHER;
+    case 9: return w == "STARTCHAR"sv ? Key::STARTCHAR : w == "STARTFONT"sv ? Key::STARTFONT : Key::OTHER;
     case 10: return w == "METRICSSET"sv ? Key::REFUSED : Key::OTHER;
     case 14: return w == "CONTENTVERSION"sv ? Key::REFUSED : Key::OTHER;
     case 13: return w == "ENDPROPERTIES"sv ? Key::ENDPROPERTIES : Key::OTHER;
@@ -350,7 +356,7 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
   size_t comment_bytes = 0;
   BdfGlyphInfo glyph{-1, -1, 0, 0};
   const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); };
-  for (size_t at = 0; at < text.size();) {
+  for (size_t at = has_mark(bytes) ? UTF8_MARK.size() : 0; at < text.size();) {
     const size_t end = size_t(first_of(text.data() + at, text.data() + text.size(), '\n', '\r') - text.data());
     const std::string_view line = text.substr(at, end - at);
     at = end + 1;
@@ -367,6 +373,8 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
     const Key key = key_of(word);
     // Counted in every state, so no line FreeType may take as a glyph escapes.
     if (key == Key::STARTCHAR) scan->glyphs++;
+    for (size_t n = 0; n < BDF_NEEDED_LINES; n++)
+      if (key == BDF_NEEDED[n].first && !in_properties) scan->seen[n] = true;
     if (key == Key::BBX) {
       // FreeType holds a box's width and height in 16 bits and refuses a larger one.
       long v[2] = {0, 0};
@@ -440,6 +448,15 @@ bool bdf_scan(std::span<const unsigned char> bytes, BdfScan* scan, std::string* 
   if (!std::is_sorted(scan->info.begin(), scan->info.end(), by_code))
     std::stable_sort(scan->info.begin(), scan->info.end(), by_code);
   return true;
+}
+
+// What a BDF FreeType refused lacks of the lines every BDF has ("; it has no
+// SIZE or ENDFONT line"), or "" when it has them all.
+std::string bdf_lacks(const BdfScan& scan) {
+  std::string missing;
+  for (size_t n = 0; n < BDF_NEEDED_LINES; n++)
+    if (!scan.seen[n]) missing += std::string(missing.empty() ? "" : " or ") + BDF_NEEDED[n].second;
+  return missing.empty() ? "" : "; it has no " + missing + " line";
 }
 
 const BdfGlyphInfo* bdf_info(const BdfScan& scan, uint32_t code) {
@@ -1034,7 +1051,10 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
     if (index < 0) return -1;
   }
   Face face;
-  if (open_face(lib, bytes, index, k, &face, error, scan.refused) != 0) return -1;
+  if (open_face(lib, bytes, index, k, &face, error, scan.refused) != 0) {
+    if (k == Kind::BDF) *error += bdf_lacks(scan);
+    return -1;
+  }
   FT_Face f = face.face;
   // The BDF and PCF drivers count a glyph 0 of their own beside the file's.
   const long glyphs = f->num_glyphs - (k == Kind::BDF || k == Kind::PCF ? 1 : 0);

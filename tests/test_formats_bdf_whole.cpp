@@ -309,6 +309,27 @@ TEST(FormatsBdfWhole, EveryFormOfEncodingGivesTheCodeFreeTypeGivesAndTheGlyphKee
                                                "3 glyphs with no code (ENCODING -1) left out"}));
 }
 
+TEST(FormatsBdfWhole, AFileFreeTypeRefusesIsToldWhichLinesItLacks) {
+  const std::string good = bdf_head(1) + bdf_glyph(65) + "ENDFONT\n";
+  for (const char* needed : {"STARTFONT", "FONT", "SIZE", "FONTBOUNDINGBOX", "CHARS", "ENDFONT"}) {
+    TempDir dir;
+    std::string text = good;
+    // The line that is the keyword, or starts with it and a space.
+    size_t at = 0;
+    while (at < text.size() && !(text.compare(at, std::strlen(needed), needed) == 0 &&
+                                 (text[at + std::strlen(needed)] == ' ' || text[at + std::strlen(needed)] == '\n')))
+      at = text.find('\n', at) + 1;
+    ASSERT_LT(at, text.size()) << needed;
+    text.erase(at, text.find('\n', at) + 1 - at);
+    write_text(dir / "lacking.bdf", text);
+    FONT f;
+    std::string error;
+    EXPECT_EQ(FONT_READ((dir / "lacking.bdf").c_str(), FORMAT_NAMED("bdf"), FORMAT_OPTIONS{}, &f, nullptr, &error), -1);
+    EXPECT_NE(error.find("(truncated or malformed); it has no " + std::string(needed) + " line"), std::string::npos)
+        << error;
+  }
+}
+
 TEST(FormatsBdfWhole, FontsTheLayerRefuses) {
   TempDir dir;
   write_text(dir / "none.bdf", bdf_head(0) + "ENDFONT\n");
