@@ -86,7 +86,9 @@ XLFD XLFD_OF(const FONT& font, const std::string& family) {
   x.res_y = font.res_y > 0 ? font.res_y : x.res_x;
   // XLFD's points are 1/72 inch: at 72 dpi a pixel is a point.
   x.point_size = font.point_size > 0 ? font.point_size : int((long(x.pixel_size) * 720 + x.res_y / 2) / x.res_y);
-  x.spacing = !font.spacing.empty() ? font.spacing : FONT_MONOSPACE(font) ? "M" : "P";
+  // A spacing of no letter (control bytes from a damaged name, say) would be written as "", which FreeType refuses.
+  const bool spaced = std::any_of(font.spacing.begin(), font.spacing.end(), [](char c) { return c > ' ' && c < 127; });
+  x.spacing = spaced ? font.spacing : FONT_MONOSPACE(font) ? "M" : "P";
   long average = 0;
   const std::string* given = FONT_PROPERTY(font, "AVERAGE_WIDTH");
   x.average_width = given && XLFD_WHOLE_NUMBER(*given, &average) ? int(average) : XLFD_AVERAGE_WIDTH(font);

@@ -330,6 +330,19 @@ TEST(FormatsBdfWhole, AFileFreeTypeRefusesIsToldWhichLinesItLacks) {
   }
 }
 
+TEST(FormatsBdfWhole, ASpacingOfNoLetterIsWrittenAsTheGlyphsHaveIt) {
+  // The FONT name's spacing is a control byte: written as SPACING "", FreeType refused our own BDF.
+  TempDir dir;
+  std::string text = bdf_head(2);
+  text.replace(text.find("-C-80-"), 6, std::string("-\x01-80-"));
+  write_text(dir / "damaged.bdf", text + bdf_glyph(65) + bdf_glyph(66) + "ENDFONT\n");
+  const FONT f = read_whole(dir / "damaged.bdf");
+  write_whole(dir / "back.bdf", f);
+  const FONT back = read_whole(dir / "back.bdf");
+  EXPECT_EQ(back.spacing, "M");  // every glyph advances 3
+  EXPECT_EQ(back.glyphs.size(), 2u);
+}
+
 TEST(FormatsBdfWhole, FontsTheLayerRefuses) {
   TempDir dir;
   write_text(dir / "none.bdf", bdf_head(0) + "ENDFONT\n");
