@@ -136,11 +136,14 @@ struct BdfForFreeType {
 };
 constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
 bool has_mark(std::span<const unsigned char> bytes) {
-  return bytes.size() >= 3 && std::memcmp(bytes.data(), UTF8_MARK.data(), 3) == 0;
+  return bytes.size() >= UTF8_MARK.size() && std::memcmp(bytes.data(), UTF8_MARK.data(), UTF8_MARK.size()) == 0;
+}
+bool ends_line(std::span<const unsigned char> bytes) {
+  return !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
 }
 bool bdf_needs_stream(std::span<const unsigned char> bytes, const std::vector<BdfLine>& refused) {
   return !refused.empty() || has_mark(bytes) || std::memchr(bytes.data(), '\t', bytes.size()) != nullptr ||
-         (bytes.back() != '\n' && bytes.back() != '\r');
+         !ends_line(bytes);
 }
 unsigned long read_for_freetype(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
   BdfForFreeType& t = *static_cast<BdfForFreeType*>(stream->descriptor.pointer);
@@ -564,13 +567,12 @@ int open_face(Library& lib, std::span<const unsigned char> bytes, long index, Ki
               const std::vector<BdfLine>& refused = {}) {
   lib.arena.on = k == Kind::BDF;
   FT_Error opened = 0;
-  if (k == Kind::BDF && bytes.size() > (has_mark(bytes) ? 3u : 0u) && bdf_needs_stream(bytes, refused)) {
-    const uint32_t skip = has_mark(bytes) ? 3 : 0;
+  const size_t skip = k == Kind::BDF && has_mark(bytes) ? UTF8_MARK.size() : 0;
+  if (k == Kind::BDF && bytes.size() > skip && bdf_needs_stream(bytes, refused)) {
     face->text.bytes = bytes.subspan(skip);
     for (const BdfLine& l : refused)
-      if (l.at >= skip) face->text.comments.push_back({l.at - skip, l.bytes});
-    const unsigned char last = face->text.bytes.back();
-    face->text.size = static_cast<unsigned long>(face->text.bytes.size()) + (last == '\n' || last == '\r' ? 0 : 1);
+      if (l.at >= skip) face->text.comments.push_back({uint32_t(l.at - skip), l.bytes});
+    face->text.size = static_cast<unsigned long>(face->text.bytes.size()) + (ends_line(bytes) ? 0 : 1);
     face->stream.descriptor.pointer = &face->text;
     face->stream.size = face->text.size;
     face->stream.read = read_for_freetype;
