@@ -25,6 +25,8 @@ struct GLYPH {
 GLYPH GLYPH_BLANK(int width_px, int height_px);
 // A count and its noun as a note says it: "1 glyph", "2 glyphs".
 std::string FORMAT_COUNT(long n, const char* one, const char* many);
+// A code as a note names it: "character 65 'A'".
+std::string FORMAT_CHARACTER(uint32_t code);
 // The box of a glyph's ink in its bitmap: columns from the left, rows from the
 // top, right and bottom one past the last inked; all 0 for a blank glyph.
 struct GLYPH_BOX {
@@ -103,6 +105,9 @@ struct FONT_BOX {
   int left = 0, bottom = 0, width = 0, height = 0;
 };
 FONT_BOX FONT_BOUNDS(const FONT& font);
+// Whether an ascent and descent a file gives make a line a font may have; the
+// reason when not.
+bool FONT_LINE_FITS(long ascent, long descent, std::string* error);
 // The widest advance of any glyph.
 int FONT_MAX_ADVANCE(const FONT& font);
 // Whether every glyph that has a code advances alike (a monospace or cell font).

@@ -9,6 +9,27 @@ std::string FORMAT_COUNT(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string FORMAT_CHARACTER(uint32_t code) {
+  std::string s = "character " + std::to_string(code);
+  if (code > 32 && code < 127) s += std::string(" '") + char(code) + "'";
+  return s;
+}
+
+bool FONT_LINE_FITS(long ascent, long descent, std::string* error) {
+  constexpr long MOST = 4 * GLYPH_MAX_SIZE;
+  if (ascent < 0 || descent < 0 || ascent + descent < 1) {
+    *error = "its ascent " + std::to_string(ascent) + " and descent " + std::to_string(descent) +
+             " give no line to stand on";
+    return false;
+  }
+  if (ascent + descent > MOST) {
+    *error = "its line is " + std::to_string(ascent + descent) + " rows high (ascent " + std::to_string(ascent) +
+             ", descent " + std::to_string(descent) + "), more than the " + std::to_string(MOST) + " a font may have";
+    return false;
+  }
+  return true;
+}
+
 GLYPH GLYPH_BLANK(int width_px, int height_px) {
   GLYPH g;
   g.width = std::clamp(width_px, 0, GLYPH_MAX_SIZE);

@@ -48,6 +48,35 @@ bool XLFD_WHOLE_NUMBER(std::string_view value, long* out) {
   return true;
 }
 
+void XLFD_READ_PROPERTIES(const std::function<bool(const std::string& key, std::string* value)>& value_of,
+                          const std::vector<std::string>& names, FONT* font) {
+  std::string v;
+  long n = 0;
+  for (auto [key, field] : {std::pair{"FOUNDRY", &font->foundry}, {"FAMILY_NAME", &font->family},
+                            {"WEIGHT_NAME", &font->weight}, {"SLANT", &font->slant},
+                            {"SETWIDTH_NAME", &font->setwidth}, {"ADD_STYLE_NAME", &font->add_style},
+                            {"SPACING", &font->spacing}, {"CHARSET_REGISTRY", &font->registry},
+                            {"CHARSET_ENCODING", &font->encoding}, {"COPYRIGHT", &font->copyright},
+                            {"NOTICE", &font->notice}})
+    if (value_of(key, &v)) *field = v;
+  for (auto [key, field] : {std::pair{"PIXEL_SIZE", &font->pixel_size}, {"POINT_SIZE", &font->point_size},
+                            {"RESOLUTION_X", &font->res_x}, {"RESOLUTION_Y", &font->res_y}})
+    *field = value_of(key, &v) && XLFD_WHOLE_NUMBER(v, &n) && n > 0 && n < (1L << 30) ? int(n) : 0;
+  if (value_of("DEFAULT_CHAR", &v) && XLFD_WHOLE_NUMBER(v, &n) && n >= 0) font->default_char = n;
+  for (const std::string& key : names) {
+    if (key.empty() || XLFD_NAMED_PROPERTY(key) || FONT_PROPERTY(*font, key)) continue;
+    if (value_of(key, &v)) font->properties.emplace_back(key, v);
+  }
+}
+
+bool XLFD_UNICODE(std::string_view registry, std::string_view encoding) {
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+  };
+  return registry.empty() || same(registry, "ISO10646") || (same(registry, "ISO8859") && encoding == "1");
+}
+
 bool XLFD_INTEGER_PROPERTY(std::string_view key, std::string_view value) {
   if (std::find(std::begin(STRINGS), std::end(STRINGS), key) != std::end(STRINGS)) return false;
   long v = 0;

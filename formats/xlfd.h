@@ -4,6 +4,7 @@
 #pragma once
 #include "formats/formats.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,14 @@ bool XLFD_NAMED_PROPERTY(std::string_view key);
 bool XLFD_INTEGER_PROPERTY(std::string_view key, std::string_view value);
 // The value as a whole number; false when it is none (or beyond 32 bits).
 bool XLFD_WHOLE_NUMBER(std::string_view value, long* out);
+
+// A BDF's or PCF's properties read into the font: the named ones into its
+// fields, every other into FONT::properties in the order of names. value_of
+// gives a property's value as text, false when the font has none.
+void XLFD_READ_PROPERTIES(const std::function<bool(const std::string& key, std::string* value)>& value_of,
+                          const std::vector<std::string>& names, FONT* font);
+// Whether codes of this charset are Unicode's (ISO10646, ISO8859-1, or none named).
+bool XLFD_UNICODE(std::string_view registry, std::string_view encoding);
 
 // The font's facts as its XLFD name gives them, each from the font where it
 // has it and a plain default where not (Medium, R, Normal, the line height for

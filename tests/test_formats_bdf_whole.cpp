@@ -180,7 +180,7 @@ TEST(FormatsBdfWhole, ExactlyAPlanesWorthOfGlyphsAndCodesBeyondTheBmpRead) {
   EXPECT_EQ(read_whole(dir / "plane.pcf").codes.size(), 65529u);
 }
 
-TEST(FormatsBdfWhole, EveryLineEndingIsCountedBeforeFreeTypeAllocates) {
+TEST(FormatsBdfWhole, EveryLineEndingIsCountedBeforeTheBoxesAreTrusted) {
   TempDir dir;
   // 3,000 boxes of 4000 by 131 pixels and no rows: 187 MiB claimed by a small file.
   for (const char* eol : {"\n", "\r", "\r\n"}) {
@@ -309,7 +309,7 @@ TEST(FormatsBdfWhole, EveryFormOfEncodingGivesTheCodeFreeTypeGivesAndTheGlyphKee
                                                "3 glyphs with no code (ENCODING -1) left out"}));
 }
 
-TEST(FormatsBdfWhole, AFileFreeTypeRefusesIsToldWhichLinesItLacks) {
+TEST(FormatsBdfWhole, AFileWithoutALineEveryBdfHasIsToldWhichItLacks) {
   const std::string good = bdf_head(1) + bdf_glyph(65) + "ENDFONT\n";
   for (const char* needed : {"STARTFONT", "FONT", "SIZE", "FONTBOUNDINGBOX", "CHARS", "ENDFONT"}) {
     TempDir dir;

@@ -166,9 +166,9 @@ TEST(PxtCommand, BrokenOversizedAndUnreadableFontsNameTheFileAndTheReason) {
     const char* reason;
   };
   const Case cases[] = {
-      {"truncated.bdf", "FreeType cannot read it as a BDF font (truncated or malformed)"},
-      {"malformed.bdf", "FreeType cannot read it as a BDF font (truncated or malformed)"},
-      {"huge.bdf", "FreeType cannot read it as a BDF font"},
+      {"truncated.bdf", "it cannot be read as a BDF font (truncated or malformed); it has no CHARS or ENDFONT line"},
+      {"malformed.bdf", "it cannot be read as a BDF font (truncated or malformed); it has no FONT or SIZE or"},
+      {"huge.bdf", "its glyphs' boxes claim 476837158203 MiB of bitmaps, more than 128"},
       {"giant.bdf", "its line is 4294967294 rows high (ascent 2147483647, descent 2147483647)"},
       {"boxes.bdf", "its glyphs' boxes claim 187 MiB of bitmaps, more than 128"},
       {"bomb.pxt.gz", "gzip: decompresses to more than 128 MiB"},
@@ -338,7 +338,7 @@ TEST(EditorImport, ABdfNamedAtStartIsEditedAndWrittenAsPxt) {
   write_text(dir / "bad.bdf", "STARTFONT 2.1\nno font\n");
   r = run_editor(dir.path, "tick 3\nkey esc\n", {"bad.bdf", "bad.pxt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("bad.bdf: FreeType cannot read it"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bad.bdf: it cannot be read as a BDF font"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "bad.pxt"));
 }
 
