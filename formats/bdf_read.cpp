@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -26,6 +27,8 @@ using namespace std::string_view_literals;
 constexpr long LAST_CODE = 0x10FFFF;
 // Bitmaps a font may take in memory, every glyph's box together.
 constexpr uint64_t MAX_BITMAP_BYTES = FONT_MAX_FILE_BYTES;
+// Properties a font keeps (a file of nothing but short property lines would take gigabytes).
+constexpr size_t MAX_PROPERTIES = 65536;
 constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
 
 bool has_mark(std::span<const unsigned char> bytes) {
@@ -187,7 +190,7 @@ struct Reading {
   bool seen[NEEDED_LINES] = {};
   std::string fault;  // the first thing that stops the font being read, beside a missing line
   bool stopped = false;  // whether the fault ended the reading (what lines follow it is not known)
-  uint64_t startchars = 0, claimed = 0, kept_bytes = 0, unencoded = 0, beyond = 0, refused = 0;
+  uint64_t startchars = 0, claimed = 0, kept_bytes = 0, unencoded = 0, beyond = 0, refused = 0, properties_left = 0;
   bool storing = true;  // false once a limit is passed: only counted after that
   bool has_nul = false;   // whether any line holds a NUL byte
   std::string font_name;
@@ -195,6 +198,7 @@ struct Reading {
   long box[4] = {0, 0, 0, 0};  // the FONTBOUNDINGBOX line
   std::vector<std::string> property_names;  // in the file's order, each once
   std::vector<std::string> property_values;
+  std::unordered_map<std::string, size_t> property_at;  // a name's place in both
   std::vector<std::string> comments;
   size_t comment_bytes = 0;
   std::vector<Parsed> glyphs;  // the encoded ones, in file order
@@ -210,13 +214,16 @@ std::string glyph_called(std::string_view name) {
 
 void add_property(Reading& r, std::string_view line, std::string_view word) {
   if (word.size() > 255 || word == "_XFREE86_GLYPH_RANGES"sv) return;  // FreeType keeps neither
-  const std::string value = property_value(word, rest_of(line, word.size()));
-  const auto it = std::find(r.property_names.begin(), r.property_names.end(), word);
-  if (it != r.property_names.end()) {
-    r.property_values[size_t(it - r.property_names.begin())] = value;  // the last one given holds
-  } else if (r.property_names.size() < 65536) {
+  std::string value = property_value(word, rest_of(line, word.size()));
+  const auto [it, added] = r.property_at.try_emplace(std::string(word), r.property_names.size());
+  if (!added) {
+    r.property_values[it->second] = std::move(value);  // the last one given holds
+  } else if (r.property_names.size() < MAX_PROPERTIES) {
     r.property_names.emplace_back(word);
-    r.property_values.push_back(value);
+    r.property_values.push_back(std::move(value));
+  } else {
+    r.property_at.erase(it);
+    r.properties_left++;
   }
 }
 
@@ -529,9 +536,9 @@ int BDF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS&, FONT* 
   }
   *font = FONT{};
   const auto value_of = [&](const std::string& key, std::string* value) {
-    const auto it = std::find(r.property_names.begin(), r.property_names.end(), key);
-    if (it == r.property_names.end()) return false;
-    *value = r.property_values[size_t(it - r.property_names.begin())];
+    const auto it = r.property_at.find(key);
+    if (it == r.property_at.end()) return false;
+    *value = r.property_values[it->second];
     return true;
   };
   XLFD_READ_PROPERTIES(value_of, r.property_names, font);
@@ -549,6 +556,9 @@ int BDF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS&, FONT* 
   if (r.refused)
     font->notes.push_back(FORMAT_COUNT(long(r.refused), "line", "lines") +
                           " of BDF 2.2 (METRICSSET, CONTENTVERSION and the vertical metrics SWIDTH1, DWIDTH1, VVECTOR) left out");
+  if (r.properties_left)
+    font->notes.push_back(FORMAT_COUNT(long(r.properties_left), "property", "properties") + " past the first " +
+                          std::to_string(MAX_PROPERTIES) + " left out");
   if (r.beyond)
     font->notes.push_back(FORMAT_COUNT(long(r.beyond), "glyph", "glyphs") + " with a code beyond U+10FFFF left out");
   if (r.unencoded)

@@ -1,8 +1,8 @@
 // PCF, Windows .fnt/.fon and TrueType/OpenType read through FreeType's own
 // drivers into the whole font: every glyph a code reaches, its own box (the
 // slot's bitmap_left and bitmap_top) and advance, and the font's properties.
-// What FreeType does not hand out (PCF names, SWIDTH and default character) is
-// read from the file itself, bounded.
+// What FreeType does not hand out (PCF names, SWIDTH, default character and
+// every property past its first 256) is read from the file itself, bounded.
 #include "formats/freetype_read.h"
 
 #include "formats/formats.h"
@@ -12,7 +12,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
-#include FT_BDF_H
 #include FT_FONT_FORMATS_H
 #include FT_MODULE_H
 #include FT_OUTLINE_H
@@ -26,6 +25,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -74,22 +74,23 @@ bool driver_matches(FT_Face face, Kind k) {
   }
 }
 
-// A property of a PCF face as text; false when the face has none.
-bool bdf_value(FT_Face face, const char* name, std::string* value) {
-  BDF_PropertyRec prop{};
-  if (FT_Get_BDF_Property(face, name, &prop) != 0) return false;
-  switch (prop.type) {
-    case BDF_PROPERTY_TYPE_ATOM: *value = prop.u.atom ? prop.u.atom : ""; return true;
-    case BDF_PROPERTY_TYPE_INTEGER: *value = std::to_string(prop.u.integer); return true;
-    case BDF_PROPERTY_TYPE_CARDINAL: *value = std::to_string(prop.u.cardinal); return true;
-    default: return false;
-  }
-}
-
 // ---- What the PCF tables say beside FreeType ----
 
+// FreeType's PCF driver gives only the first 256 properties, so all of them
+// are read from the table here; each name and value is bounded, and so is their sum.
+constexpr size_t PCF_MAX_PROPERTIES = 65536;
+constexpr size_t PCF_MAX_PROPERTY_BYTES = size_t(16) << 20;
 struct PcfExtras {
   std::vector<std::string> properties;  // names in the file's order
+  std::vector<std::string> values;      // of each, as text
+  std::unordered_map<std::string, size_t> at;  // a name's first place
+  size_t properties_left = 0;           // past the bounds
+  bool value(const std::string& key, std::string* v) const {
+    const auto it = at.find(key);
+    if (it == at.end()) return false;
+    *v = values[it->second];
+    return true;
+  }
   long default_char = -1;
   std::vector<std::string> names;       // by glyph (metrics) index
   std::vector<int> swidths;
@@ -145,10 +146,23 @@ PcfExtras pcf_extras(std::span<const unsigned char> file) {
   if (PcfTable t = pcf_table(file, PCF_PROPERTIES); t.ok(4, 4)) {
     const uint64_t n = t.u32(4);
     const uint64_t pool_at = 8 + n * 9 + ((n & 3) ? 4 - (n & 3) : 0);
-    if (n < 65536 && t.ok(size_t(pool_at), 4)) {
+    if (pool_at + 4 <= t.bytes.size()) {
       const size_t pool_size = std::min<size_t>(t.u32(size_t(pool_at)), t.bytes.size() - size_t(pool_at) - 4);
-      for (uint64_t i = 0; i < n; i++)
-        x.properties.push_back(t.string_at(size_t(pool_at) + 4, pool_size, t.u32(size_t(8 + i * 9))));
+      size_t bytes = 0;
+      for (uint64_t i = 0; i < n; i++) {
+        const size_t at = size_t(8 + i * 9);
+        std::string name = XLFD_CUT(t.string_at(size_t(pool_at) + 4, pool_size, t.u32(at)), 255);
+        std::string value = t.bytes[at + 4] ? t.string_at(size_t(pool_at) + 4, pool_size, t.u32(at + 5))
+                                            : std::to_string(int32_t(t.u32(at + 5)));
+        bytes += name.size() + value.size();
+        if (x.properties.size() == PCF_MAX_PROPERTIES || bytes > PCF_MAX_PROPERTY_BYTES) {
+          x.properties_left = size_t(n - i);
+          break;
+        }
+        x.at.try_emplace(name, x.properties.size());
+        x.properties.push_back(std::move(name));
+        x.values.push_back(std::move(value));
+      }
     }
   }
   if (PcfTable t = pcf_table(file, PCF_BDF_ENCODINGS); t.ok(4, 10)) {
@@ -254,15 +268,15 @@ int choose_size(FT_Face face, Kind k, int size_px, std::string* error) {
 }
 
 // Ascent and descent of the line in whole pixels.
-void line_of(FT_Face face, Kind k, long* ascent, long* descent) {
+void line_of(FT_Face face, Kind k, const PcfExtras& pcf, long* ascent, long* descent) {
   const FT_Size_Metrics& m = face->size->metrics;
   *ascent = long((m.ascender + 63) >> 6);
   *descent = long((-m.descender + 63) >> 6);
   if (k == Kind::PCF) {
     std::string v;
     long n = 0;
-    if (bdf_value(face, "FONT_ASCENT", &v) && XLFD_WHOLE_NUMBER(v, &n)) *ascent = n;
-    if (bdf_value(face, "FONT_DESCENT", &v) && XLFD_WHOLE_NUMBER(v, &n)) *descent = n;
+    if (pcf.value("FONT_ASCENT", &v) && XLFD_WHOLE_NUMBER(v, &n)) *ascent = n;
+    if (pcf.value("FONT_DESCENT", &v) && XLFD_WHOLE_NUMBER(v, &n)) *descent = n;
   }
   if (k == Kind::WINFNT) {
     FT_WinFNT_HeaderRec h{};
@@ -442,8 +456,11 @@ std::vector<std::pair<FT_ULong, FT_UInt>> code_map(FT_Face f) {
 void font_facts(FT_Face f, Kind k, std::span<const unsigned char> bytes, const FORMAT_OPTIONS& options, long faces,
                 const PcfExtras& pcf, FONT* font) {
   if (k == Kind::PCF) {
-    XLFD_READ_PROPERTIES([&](const std::string& key, std::string* value) { return bdf_value(f, key.c_str(), value); },
+    XLFD_READ_PROPERTIES([&](const std::string& key, std::string* value) { return pcf.value(key, value); },
                          pcf.properties, font);
+    if (pcf.properties_left)
+      font->notes.push_back(FORMAT_COUNT(long(pcf.properties_left), "property", "properties") +
+                            " past the first " + std::to_string(pcf.properties.size()) + " left out");
     if (font->family.empty() && f->family_name) font->family = f->family_name;
     if (font->default_char < 0) font->default_char = pcf.default_char;
     if (font->pixel_size <= 0) font->pixel_size = font->ascent + font->descent;
@@ -567,13 +584,13 @@ int read_face(std::span<const unsigned char> bytes, const FORMAT_OPTIONS& option
   // A .fon of several faces was picked by its size above: its one strike is read.
   if (choose_size(f, k, k == Kind::WINFNT && f->num_faces > 1 ? 0 : options.size_px, error) != 0) return -1;
   long ascent = 0, descent = 0;
-  line_of(f, k, &ascent, &descent);
+  PcfExtras pcf;
+  if (k == Kind::PCF) pcf = pcf_extras(bytes);
+  line_of(f, k, pcf, &ascent, &descent);
   if (!FONT_LINE_FITS(ascent, descent, error)) return -1;
   *font = FONT{};
   font->ascent = int(ascent);
   font->descent = int(descent);
-  PcfExtras pcf;
-  if (k == Kind::PCF) pcf = pcf_extras(bytes);
   font_facts(f, k, bytes, options, faces, pcf, font);
   return read_glyphs(f, k, options, pcf, font, error);
 }

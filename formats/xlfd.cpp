@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace {
 
@@ -63,8 +64,10 @@ void XLFD_READ_PROPERTIES(const std::function<bool(const std::string& key, std::
                             {"RESOLUTION_X", &font->res_x}, {"RESOLUTION_Y", &font->res_y}})
     *field = value_of(key, &v) && XLFD_WHOLE_NUMBER(v, &n) && n > 0 && n < (1L << 30) ? int(n) : 0;
   if (value_of("DEFAULT_CHAR", &v) && XLFD_WHOLE_NUMBER(v, &n) && n >= 0) font->default_char = n;
+  std::unordered_set<std::string> kept;  // a name given twice is kept once
+  for (const auto& [key, value] : font->properties) kept.insert(key);
   for (const std::string& key : names) {
-    if (key.empty() || XLFD_NAMED_PROPERTY(key) || FONT_PROPERTY(*font, key)) continue;
+    if (key.empty() || XLFD_NAMED_PROPERTY(key) || !kept.insert(key).second) continue;
     if (value_of(key, &v)) font->properties.emplace_back(key, v);
   }
 }
@@ -208,11 +211,13 @@ std::vector<XLFD_PROPERTY> XLFD_PROPERTIES(const FONT& font, const XLFD& x, bool
     number("FONT_DESCENT", font.descent);
     if (const long d = XLFD_DEFAULT_CHAR(font); d >= 0) number("DEFAULT_CHAR", d);
   }
+  std::unordered_set<std::string> written;  // each key once, however often the font has it
+  for (const XLFD_PROPERTY& p : out) written.insert(p.key);
   for (const auto& [k, v] : font.properties) {
-    const std::string key = clean_key(k);
-    if (key.empty() || XLFD_NAMED_PROPERTY(key) || key == "AVERAGE_WIDTH") continue;
-    if (std::any_of(out.begin(), out.end(), [&](const XLFD_PROPERTY& p) { return p.key == key; })) continue;
-    out.push_back({key, v, XLFD_INTEGER_PROPERTY(key, v)});
+    std::string key = clean_key(k);
+    if (key.empty() || XLFD_NAMED_PROPERTY(key) || key == "AVERAGE_WIDTH" || !written.insert(key).second) continue;
+    const bool integer = XLFD_INTEGER_PROPERTY(key, v);
+    out.push_back({std::move(key), v, integer});
   }
   if (!bdf) out.push_back({"FONT", XLFD_NAME(x), false});
   for (XLFD_PROPERTY& p : out) {

@@ -111,6 +111,26 @@ TEST(FormatsPcf, CodesBeyondTheBmpAndGlyphsWithoutCodesAreSaid) {
   EXPECT_EQ(error, "the font has no glyph at a code up to U+FFFF, which is all a PCF holds");
 }
 
+TEST(FormatsPcf, EveryPropertyIsReadNotOnlyTheFirst256FreeTypeGives) {
+  TempDir dir;
+  FONT f = read_whole(source_path("fuzz/corpus/formats_freetype/4x6.bdf"));
+  for (int i = 0; i < 300; i++) f.properties.emplace_back("MY_" + std::to_string(i), i % 2 ? std::to_string(-i) : "v" + std::to_string(i));
+  write_whole(dir / "f.bdf", f);
+  // bdftopcf's PCF of our BDF, and our own: every property comes back, and pcf2bdf agrees.
+  ASSERT_EQ(run_program("/usr/bin/bdftopcf", {"-o", "theirs.pcf", "f.bdf"}, dir.path).status, 0);
+  write_whole(dir / "ours.pcf", f);
+  for (const char* pcf : {"theirs.pcf", "ours.pcf"}) {
+    const FONT back = read_whole(dir / pcf);
+    for (int i = 0; i < 300; i++) {
+      const std::string* v = FONT_PROPERTY(back, "MY_" + std::to_string(i));
+      ASSERT_NE(v, nullptr) << pcf << " MY_" << i;
+      EXPECT_EQ(*v, i % 2 ? std::to_string(-i) : "v" + std::to_string(i)) << pcf;
+    }
+    const RunResult r = run_program("/usr/bin/pcf2bdf", {pcf}, dir.path);
+    EXPECT_NE(r.out.find("MY_299 -299\n"), std::string::npos) << pcf;
+  }
+}
+
 TEST(FormatsPcf, APcfWhoseCodesReachNoGlyphIsRefused) {
   TempDir dir;
   write_whole(dir / "f.pcf", read_whole(source_path("fuzz/corpus/formats_freetype/4x6.bdf")));
