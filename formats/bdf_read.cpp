@@ -246,20 +246,27 @@ void read_row(std::string_view line, Parsed& p) {
   if (at < kept && width % 8) row[at] &= static_cast<unsigned char>(0xFF00 >> (width % 8));
 }
 
+// A box (width, height, x and y offset) as FreeType holds it: its sides in 16
+// bits, its offsets in 16 signed.
+void hold_box(long box[4]) {
+  box[0] = std::clamp(box[0], 0L, 65535L);
+  box[1] = std::clamp(box[1], 0L, 65535L);
+  box[2] = std::clamp(box[2], -32767L, 32767L);
+  box[3] = std::clamp(box[3], -32767L, 32767L);
+}
+
 // The BBX line: the glyph's box, and the bitmap kept of it.
 void read_box(Reading& r, std::string_view line, Parsed& p) {
   long v[4] = {0, 0, 0, 0};
   fields(line.substr(3), v, 4);
-  // FreeType holds a box's width and height in 16 bits, its offsets in 16 signed.
-  p.box[0] = std::clamp(v[0], 0L, 65535L);
-  p.box[1] = std::clamp(v[1], 0L, 65535L);
-  p.box[2] = std::clamp(v[2], -32767L, 32767L);
-  p.box[3] = std::clamp(v[3], -32767L, 32767L);
+  std::copy(std::begin(v), std::end(v), p.box);
+  hold_box(p.box);
   p.has_box = true;
   p.rows_read = 0;
   // What the box claims, as large as the line says (each side held to 2^31, so the product holds).
   const auto side = [](long n) { return uint64_t(std::clamp<int64_t>(n, 0, int64_t(1) << 31)); };
   r.claimed += (side(v[0]) + 7) / 8 * side(v[1]);
+  if (r.claimed > MAX_BITMAP_BYTES) r.storing = false;  // refused at the end: nothing more is kept
   const int w = int(std::min<long>(p.box[0], GLYPH_MAX_SIZE)), h = int(std::min<long>(p.box[1], GLYPH_MAX_SIZE));
   p.glyph.width = w;
   p.glyph.height = h;
@@ -303,8 +310,9 @@ void read_lines(Reading& r) {
     at = end + 1;
     // To FreeType's and X11's readers, written in C, a line ends at a NUL byte.
     if (r.has_nul) line = line.substr(0, std::min(line.size(), line.find('\0')));
-    // A CR LF's second half, a blank line, and a line that starts with '#' (as FreeType skips it).
-    if (line.empty() || line[0] == '#') continue;
+    // A CR LF's second half, a blank line, and a line that starts with '#' or
+    // Ctrl-Z (a DOS end of file), as FreeType skips them.
+    if (line.empty() || line[0] == '#' || line[0] == '\x1A') continue;
     // Most lines are rows: read before any keyword is looked for.
     if (state == State::BITMAP && hex_value(line[0]) >= 0 && (line.size() < 2 || hex_value(line[1]) >= 0)) {
       if (p.rows_read < p.glyph.height && r.storing) read_row(line, p);
@@ -345,10 +353,7 @@ void read_lines(Reading& r) {
         } else if (key == Key::FONTBOUNDINGBOX) {
           r.seen[3] = true;
           fields(line.substr(15), r.box, 4);
-          r.box[0] = std::clamp(r.box[0], 0L, 65535L);
-          r.box[1] = std::clamp(r.box[1], 0L, 65535L);
-          r.box[2] = std::clamp(r.box[2], -32767L, 32767L);
-          r.box[3] = std::clamp(r.box[3], -32767L, 32767L);
+          hold_box(r.box);
         } else if (key == Key::STARTPROPERTIES) {
           state = State::PROPERTIES;
         } else if (key == Key::CHARS) {
@@ -395,11 +400,14 @@ void read_lines(Reading& r) {
           return;
         } else if (key == Key::ENCODING) {
           // A second ENCODING, even among the rows, ends the glyph so far and
-          // starts another of the same name (with no box: its rows are
-          // dropped), as FreeType reads it: nothing the lines gave is lost.
+          // starts another of the same name, as FreeType reads it: nothing
+          // the lines gave is lost. The new one's box is empty (its rows are
+          // dropped), but a BBX line counts as seen.
           if (p.has_code) {
+            const bool had_box = p.has_box;
             end_glyph(r, name, p);
             p = Parsed{};
+            p.has_box = had_box;
           }
           p.has_code = true;
           // As FreeType takes it: below -1 is -1, and -1 with a second number is

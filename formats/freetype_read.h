@@ -12,6 +12,6 @@ struct FONT_FACE {
   int ppem = 0;       // its nominal pixels per em
   std::string family, style;
 };
-// Every face and bitmap strike of a file FreeType reads (BDF, PCF, Windows
-// .fnt/.fon, TrueType/OpenType), in file order. 0, or -1 with the reason.
+// Every face and bitmap strike of a font file (BDF, PCF, Windows .fnt/.fon,
+// TrueType/OpenType), in file order; a BDF has one. 0, or -1 with the reason.
 int FONT_FACES(std::span<const unsigned char> bytes, std::vector<FONT_FACE>* faces, std::string* error);

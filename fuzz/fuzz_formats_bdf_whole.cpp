@@ -1,5 +1,5 @@
-// Arbitrary bytes as a whole BDF: FreeType's driver, the bounded scan beside it,
-// and the BDF and PCF writers read back (fuzz/whole_fuzz.h).
+// Arbitrary bytes as a whole BDF: our reader, and the BDF and PCF writers read
+// back (fuzz/whole_fuzz.h).
 #include "fuzz/whole_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FUZZ_WHOLE("bdf", data, size); }

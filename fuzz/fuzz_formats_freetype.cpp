@@ -1,5 +1,5 @@
 // Arbitrary bytes as a BDF, PCF, Windows FNT or TrueType file (gzipped too),
-// through FreeType's drivers and our mapping. An accepted font must keep to the
+// through our BDF reader, FreeType's other drivers and our mapping. An accepted font must keep to the
 // PXT limits, and come back the same through the BDF writer and the BDF reader.
 #include "formats/formats.h"
 #include "formats/gzip.h"

@@ -54,7 +54,8 @@ TEST(FormatsBdfRead, EveryOddLineReadsAsFreeTypeReadsIt) {
                                                 glyph("67", "DWIDTH 7 0\nBBX 6 1 0 0\nBITMAP\n84\nFC\nFC\n")},
       {"rows too long, cut inside a byte, lower case, with blanks",
        glyph("65", "DWIDTH 7 0\nBBX 12 4 0 0\nBITMAP\nFFFFFF\nFG\nab c0\n fff0\n")},
-      {"a line that starts with '#' is none", glyph("65", "DWIDTH 3 0\nBBX 8 3 0 0\nBITMAP\n80\n#40\n20\n10\n")},
+      {"a line that starts with '#' or Ctrl-Z is none",
+       glyph("65", "DWIDTH 3 0\nBBX 8 3 0 0\nBITMAP\n80\n#40\n\x1A" "30\n20\n10\n")},
       {"a second ENCODING among the rows starts another glyph",
        glyph("65", "DWIDTH 3 0\nBBX 8 4 0 0\nBITMAP\n80\n40\n0left\nENCODING 70\nBBX 8 2 0 0\n20\n")},
       {"fields that are no numbers", glyph("65", "DWIDTH 4x\nBBX 4BBXR 3 0 -1\nBITMAP\nF0\n90\nF0\n") +
