@@ -151,7 +151,7 @@ PcfExtras pcf_extras(std::span<const unsigned char> file) {
       size_t bytes = 0;
       for (uint64_t i = 0; i < n; i++) {
         const size_t at = size_t(8 + i * 9);
-        std::string name = XLFD_CUT(t.string_at(size_t(pool_at) + 4, pool_size, t.u32(at)), 255);
+        std::string name = t.string_at(size_t(pool_at) + 4, pool_size, t.u32(at));
         std::string value = t.bytes[at + 4] ? t.string_at(size_t(pool_at) + 4, pool_size, t.u32(at + 5))
                                             : std::to_string(int32_t(t.u32(at + 5)));
         bytes += name.size() + value.size();
