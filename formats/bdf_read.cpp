@@ -118,14 +118,6 @@ const char* first_of(const char* p, const char* e, char a, char b) {
   return p;
 }
 
-// A hex digit's value, or -1.
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Tabs outside quoted text read as spaces, as X11's tools part fields.
 std::string spaced(std::string_view s) {
   std::string out(s);
@@ -204,6 +196,12 @@ struct Reading {
   std::vector<Parsed> glyphs;  // the encoded ones, in file order
 };
 
+// One of the lines every BDF has was read.
+void see(Reading& r, Key key) {
+  for (size_t n = 0; n < NEEDED_LINES; n++)
+    if (NEEDED[n].first == key) r.seen[n] = true;
+}
+
 void set_fault(Reading& r, std::string why) {
   if (r.fault.empty()) r.fault = std::move(why);
 }
@@ -229,8 +227,10 @@ void add_property(Reading& r, std::string_view line, std::string_view word) {
 
 // A BITMAP row into the glyph as FreeType reads it: hex digits up to the first
 // other character, the rest of the row blank; a row that stops inside a byte
-// leaves its digits at the byte's right. Columns past those kept are read and dropped.
-void read_row(std::string_view line, Parsed& p) {
+// leaves its digits at the byte's right. Columns past those kept are read and
+// dropped, as are rows past the box's and every row once nothing more is kept.
+void read_row(const Reading& r, std::string_view line, Parsed& p) {
+  if (p.rows_read >= p.glyph.height || !r.storing) return;
   const long width = p.box[0];
   const size_t full_bytes = size_t((width + 7) / 8), kept = size_t(GLYPH_ROW_BYTES(p.glyph.width));
   unsigned char* row = p.glyph.rows.data() + size_t(p.rows_read) * kept;
@@ -238,7 +238,7 @@ void read_row(std::string_view line, Parsed& p) {
   const size_t nibbles = full_bytes * 2;
   size_t at = 0;  // the byte being filled
   for (size_t i = 0; i < nibbles && i < line.size(); i++) {
-    const int v = hex_value(line[i]);
+    const int v = FORMAT_HEX_DIGIT(line[i]);
     if (v < 0) break;
     if (at < kept) row[at] = static_cast<unsigned char>(row[at] << 4 | v);
     if ((i & 1) && i + 1 < nibbles) at++;
@@ -314,8 +314,8 @@ void read_lines(Reading& r) {
     // Ctrl-Z (a DOS end of file), as FreeType skips them.
     if (line.empty() || line[0] == '#' || line[0] == '\x1A') continue;
     // Most lines are rows: read before any keyword is looked for.
-    if (state == State::BITMAP && hex_value(line[0]) >= 0 && (line.size() < 2 || hex_value(line[1]) >= 0)) {
-      if (p.rows_read < p.glyph.height && r.storing) read_row(line, p);
+    if (state == State::BITMAP && FORMAT_HEX_DIGIT(line[0]) >= 0 && (line.size() < 2 || FORMAT_HEX_DIGIT(line[1]) >= 0)) {
+      read_row(r, line, p);
       continue;
     }
     const size_t word_end = size_t(first_of(line.data(), line.data() + line.size(), ' ', '\t') - line.data());
@@ -337,27 +337,25 @@ void read_lines(Reading& r) {
       case State::START:
         state = State::HEADER;
         if (key == Key::STARTFONT) {
-          r.seen[0] = true;
+          see(r, Key::STARTFONT);
           break;
         }
         [[fallthrough]];  // no STARTFONT first: read on, to say what else it lacks
       case State::HEADER:
-        if (key == Key::FONT && r.font_name.empty()) {
-          r.seen[1] = true;
-          r.font_name = XLFD_CUT(rest_of(line, 4), 255);
-        } else if (key == Key::FONT) {
-          r.seen[1] = true;
+        if (key == Key::FONT) {
+          see(r, Key::FONT);
+          if (r.font_name.empty()) r.font_name = XLFD_CUT(rest_of(line, 4), 255);
         } else if (key == Key::SIZE) {
-          r.seen[2] = true;
+          see(r, Key::SIZE);
           fields(line.substr(4), r.size, 3);
         } else if (key == Key::FONTBOUNDINGBOX) {
-          r.seen[3] = true;
+          see(r, Key::FONTBOUNDINGBOX);
           fields(line.substr(15), r.box, 4);
           hold_box(r.box);
         } else if (key == Key::STARTPROPERTIES) {
           state = State::PROPERTIES;
         } else if (key == Key::CHARS) {
-          r.seen[4] = true;
+          see(r, Key::CHARS);
           long n = 0;
           // Room for the glyphs the font says it has, as many as the file can hold.
           if (fields(line.substr(5), &n, 1) == 1 && n > 0)
@@ -368,7 +366,7 @@ void read_lines(Reading& r) {
           set_fault(r, "its glyphs start before its CHARS line");
           start_glyph(line);
         } else if (key == Key::ENDFONT) {
-          r.seen[5] = true;
+          see(r, Key::ENDFONT);
           return;
         }
         break;  // a line of no meaning here is passed over
@@ -381,7 +379,7 @@ void read_lines(Reading& r) {
         if (key == Key::STARTCHAR) {
           start_glyph(line);
         } else if (key == Key::ENDFONT) {
-          r.seen[5] = true;
+          see(r, Key::ENDFONT);
           state = State::DONE;
         } else if (key == Key::CHARS || key == Key::STARTPROPERTIES) {
           set_fault(r, "it has a second header after its CHARS line");
@@ -417,7 +415,7 @@ void read_lines(Reading& r) {
           p.code = v[0] < -1 ? -1 : v[0];
           if (p.code == -1 && given == 2) p.code = v[1] < -1 ? -1 : v[1];
         } else if (state == State::BITMAP) {
-          if (p.rows_read < p.glyph.height && r.storing) read_row(line, p);
+          read_row(r, line, p);
         } else if (key == Key::SWIDTH) {
           long v[1] = {-1};
           const std::string_view rest = rest_of(line, 6);

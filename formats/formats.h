@@ -27,6 +27,13 @@ GLYPH GLYPH_BLANK(int width_px, int height_px);
 std::string FORMAT_COUNT(long n, const char* one, const char* many);
 // A code as a note names it: "character 65 'A'".
 std::string FORMAT_CHARACTER(uint32_t code);
+// A hex digit's value (either case), or -1 for any other character.
+inline int FORMAT_HEX_DIGIT(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 // The box of a glyph's ink in its bitmap: columns from the left, rows from the
 // top, right and bottom one past the last inked; all 0 for a blank glyph.
 struct GLYPH_BOX {

@@ -14,13 +14,6 @@ namespace {
 constexpr int HEX_ROWS = 16, HEX_DROP = 2, HEX_MAX_WIDTH = 32;
 constexpr long HEX_LAST_CODE = 0x10ffff;
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 struct HEX_LINE {
   long code = 0;
   std::string_view bits;  // the glyph's digits, 16 rows of bits.size() / 16
@@ -41,7 +34,7 @@ int parse_line(std::string_view text, long number, HEX_LINE* out, std::string* e
   if (colon == 0 || colon > 6) return fail(error, number, "the code before ':' is not 1 to 6 hex digits");
   long code = 0;
   for (size_t k = 0; k < colon; k++) {
-    const int d = hex_digit(text[k]);
+    const int d = FORMAT_HEX_DIGIT(text[k]);
     if (d < 0) return fail(error, number, std::string("bad hex digit '") + text[k] + "' in the code");
     code = code * 16 + d;
   }
@@ -50,7 +43,7 @@ int parse_line(std::string_view text, long number, HEX_LINE* out, std::string* e
                                    " is beyond U+10FFFF, the last Unicode code point");
   const std::string_view bits = text.substr(colon + 1);
   for (char c : bits)
-    if (hex_digit(c) < 0)
+    if (FORMAT_HEX_DIGIT(c) < 0)
       return fail(error, number, std::string("bad hex digit '") + (c >= 32 && c < 127 ? c : '?') + "'");
   if (bits.empty() || bits.size() % 32 != 0 || bits.size() > 128)
     return fail(error, number,
@@ -66,7 +59,7 @@ GLYPH glyph_of(std::string_view bits) {
   g.y_off = -HEX_DROP;
   // Rows of whole bytes: the digits are the row bytes in order, two a byte.
   for (size_t b = 0; b < g.rows.size(); b++)
-    g.rows[b] = uint8_t(hex_digit(bits[2 * b]) << 4 | hex_digit(bits[2 * b + 1]));
+    g.rows[b] = uint8_t(FORMAT_HEX_DIGIT(bits[2 * b]) << 4 | FORMAT_HEX_DIGIT(bits[2 * b + 1]));
   return g;
 }
 

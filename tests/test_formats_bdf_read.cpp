@@ -58,6 +58,8 @@ TEST(FormatsBdfRead, EveryOddLineReadsAsFreeTypeReadsIt) {
        glyph("65", "DWIDTH 3 0\nBBX 8 3 0 0\nBITMAP\n80\n#40\n\x1A" "30\n20\n10\n")},
       {"a second ENCODING among the rows starts another glyph",
        glyph("65", "DWIDTH 3 0\nBBX 8 4 0 0\nBITMAP\n80\n40\n0left\nENCODING 70\nBBX 8 2 0 0\n20\n")},
+      {"a second ENCODING before the BITMAP: the BBX counts as seen",
+       glyph("65", "DWIDTH 3 0\nBBX 2 1 0 0\nENCODING 70\nBITMAP\n80\n")},
       {"fields that are no numbers", glyph("65", "DWIDTH 4x\nBBX 4BBXR 3 0 -1\nBITMAP\nF0\n90\nF0\n") +
                                          glyph("x 66", "DWIDTH 3 0\nBBX x 2 1 1\nBITMAP\nC0\n40\n")},
       {"offsets beyond 16 bits", glyph("65", "DWIDTH 3 0\nBBX 2 2 40000 -40000\nBITMAP\nC0\n40\n")},
@@ -132,6 +134,24 @@ TEST(FormatsBdfRead, AGlyphOrAHeaderNotClosedIsToldWhatItLacks) {
               std::string::npos)
         << error;
   }
+}
+
+TEST(FormatsBdfRead, PropertiesPastTheFirst65536AreSaidToBeLeftOut) {
+  // Through a BDF, and through a PCF of more properties than that (ours, with the named ones beside).
+  TempDir dir;
+  std::string props;
+  for (int i = 0; i <= 65536; i++) props += "P" + std::to_string(i) + " \"v\"\n";
+  write_text(dir / "many.bdf", HEAD.substr(0, HEAD.find("STARTPROPERTIES")) + "STARTPROPERTIES 65537\n" + props +
+                                   HEAD.substr(HEAD.find("ENDPROPERTIES")) + PLAIN_B + "ENDFONT\n");
+  FONT f = read_whole(dir / "many.bdf");
+  EXPECT_EQ(f.notes, std::vector<std::string>{"1 property past the first 65536 left out"});
+  EXPECT_NE(FONT_PROPERTY(f, "P65535"), nullptr);
+  EXPECT_EQ(FONT_PROPERTY(f, "P65536"), nullptr);
+  write_whole(dir / "many.pcf", f);
+  const FONT back = read_whole(dir / "many.pcf");
+  ASSERT_EQ(back.notes.size(), 1u);
+  EXPECT_TRUE(back.notes[0].ends_with(" properties past the first 65536 left out")) << back.notes[0];
+  EXPECT_NE(FONT_PROPERTY(back, "P0"), nullptr);
 }
 
 }  // namespace
