@@ -329,7 +329,8 @@ void read_lines(Reading& r) {
       }
       continue;
     }
-    if (key == Key::REFUSED && state != State::PROPERTIES) {
+    // Among a glyph's rows such a line is a row, as FreeType takes it.
+    if (key == Key::REFUSED && state != State::PROPERTIES && state != State::BITMAP) {
       r.refused++;
       continue;
     }
@@ -399,13 +400,14 @@ void read_lines(Reading& r) {
         } else if (key == Key::ENCODING) {
           // A second ENCODING, even among the rows, ends the glyph so far and
           // starts another of the same name, as FreeType reads it: nothing
-          // the lines gave is lost. The new one's box is empty (its rows are
-          // dropped), but a BBX line counts as seen.
+          // the lines gave is lost. The new one's box and advance are empty
+          // (its rows are dropped), but its BBX and DWIDTH lines count as seen.
           if (p.has_code) {
-            const bool had_box = p.has_box;
+            const bool had_box = p.has_box, had_dwidth = p.dwidth >= 0;
             end_glyph(r, name, p);
             p = Parsed{};
             p.has_box = had_box;
+            p.dwidth = had_dwidth ? 0 : -1;
           }
           p.has_code = true;
           // As FreeType takes it: below -1 is -1, and -1 with a second number is

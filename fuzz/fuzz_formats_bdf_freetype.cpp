@@ -31,6 +31,8 @@ bool our_limit(const std::string& error) {
 }
 
 bool same_glyph(const GLYPH& g, FT_GlyphSlot slot) {
+  // A top past 16 bits wraps round in FreeType; ours is held to 32,767.
+  if (g.y_off + g.height >= 32767) return true;
   const FT_Bitmap& b = slot->bitmap;
   const int width = std::min<int>(int(b.width), GLYPH_MAX_SIZE), height = std::min<int>(int(b.rows), GLYPH_MAX_SIZE);
   if (g.width != width || g.height != height || g.x_off != slot->bitmap_left ||

@@ -60,6 +60,9 @@ TEST(FormatsBdfRead, EveryOddLineReadsAsFreeTypeReadsIt) {
        glyph("65", "DWIDTH 3 0\nBBX 8 4 0 0\nBITMAP\n80\n40\n0left\nENCODING 70\nBBX 8 2 0 0\n20\n")},
       {"a second ENCODING before the BITMAP: the BBX counts as seen",
        glyph("65", "DWIDTH 3 0\nBBX 2 1 0 0\nENCODING 70\nBITMAP\n80\n")},
+      {"a second ENCODING: the DWIDTH counts as seen, the box's width is no advance",
+       glyph("65", "DWIDTH 3 0\nBBX 2 1 0 0\nENCODING 70\nBBX 9 2 0 0\nBITMAP\n80\n")},
+      {"a line of BDF 2.2 among the rows is a row", glyph("65", "DWIDTH 3 0\nBBX 8 3 0 0\nBITMAP\n80\nSWIDTH1 1 0\n20\n")},
       {"fields that are no numbers", glyph("65", "DWIDTH 4x\nBBX 4BBXR 3 0 -1\nBITMAP\nF0\n90\nF0\n") +
                                          glyph("x 66", "DWIDTH 3 0\nBBX x 2 1 1\nBITMAP\nC0\n40\n")},
       {"offsets beyond 16 bits", glyph("65", "DWIDTH 3 0\nBBX 2 2 40000 -40000\nBITMAP\nC0\n40\n")},
