@@ -186,7 +186,8 @@ struct Reading {
   bool storing = true;  // false once a limit is passed: only counted after that
   bool has_nul = false;   // whether any line holds a NUL byte
   std::string font_name;
-  long size[3] = {0, 0, 0};  // the SIZE line: points, x and y resolution
+  long size[4] = {0, 0, 0, 0};  // the SIZE line: points, x and y resolution, and bits a pixel
+  int depth = 1;                 // bits a pixel (a grey font's SIZE gives 2, 4 or 8)
   long box[4] = {0, 0, 0, 0};  // the FONTBOUNDINGBOX line
   std::vector<std::string> property_names;  // in the file's order, each once
   std::vector<std::string> property_values;
@@ -225,16 +226,10 @@ void add_property(Reading& r, std::string_view line, std::string_view word) {
   }
 }
 
-// A BITMAP row into the glyph as FreeType reads it: hex digits up to the first
-// other character, the rest of the row blank; a row that stops inside a byte
-// leaves its digits at the byte's right. Columns past those kept are read and
-// dropped, as are rows past the box's and every row once nothing more is kept.
-void read_row(const Reading& r, std::string_view line, Parsed& p) {
-  if (p.rows_read >= p.glyph.height || !r.storing) return;
-  const long width = p.box[0];
-  const size_t full_bytes = size_t((width + 7) / 8), kept = size_t(GLYPH_ROW_BYTES(p.glyph.width));
-  unsigned char* row = p.glyph.rows.data() + size_t(p.rows_read) * kept;
-  p.rows_read++;
+// A BITMAP row as FreeType reads it: hex digits up to the first other
+// character, the rest of the row blank; a row that stops inside a byte leaves
+// its digits at the byte's right. Bytes past `kept` are read and dropped.
+void read_hex_row(std::string_view line, size_t full_bytes, unsigned bits, unsigned char* row, size_t kept) {
   const size_t nibbles = full_bytes * 2;
   size_t at = 0;  // the byte being filled
   for (size_t i = 0; i < nibbles && i < line.size(); i++) {
@@ -243,7 +238,25 @@ void read_row(const Reading& r, std::string_view line, Parsed& p) {
     if (at < kept) row[at] = static_cast<unsigned char>(row[at] << 4 | v);
     if ((i & 1) && i + 1 < nibbles) at++;
   }
-  if (at < kept && width % 8) row[at] &= static_cast<unsigned char>(0xFF00 >> (width % 8));
+  if (at < kept && bits % 8) row[at] &= static_cast<unsigned char>(0xFF00 >> (bits % 8));
+}
+
+// A row into the glyph: of a grey font, a pixel is ink from half its depth up.
+// Rows past the box's, and every row once nothing more is kept, are dropped.
+void read_row(const Reading& r, std::string_view line, Parsed& p) {
+  if (p.rows_read >= p.glyph.height || !r.storing) return;
+  const unsigned bits = unsigned(p.box[0]) * unsigned(r.depth);
+  const size_t row_bytes = size_t(GLYPH_ROW_BYTES(p.glyph.width));
+  unsigned char* row = p.glyph.rows.data() + size_t(p.rows_read) * row_bytes;
+  p.rows_read++;
+  if (r.depth == 1) return read_hex_row(line, (bits + 7) / 8, bits, row, row_bytes);
+  unsigned char grey[GLYPH_MAX_SIZE] = {};  // the kept pixels, at 8 bits at most
+  const int d = r.depth;
+  read_hex_row(line, (bits + 7) / 8, bits, grey, (size_t(p.glyph.width) * size_t(d) + 7) / 8);
+  for (int x = 0; x < p.glyph.width; x++) {
+    const int at = x * d, v = (grey[at / 8] >> (8 - d - at % 8)) & ((1 << d) - 1);
+    if (v >= 1 << (d - 1)) row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+  }
 }
 
 // A box (width, height, x and y offset) as FreeType holds it: its sides in 16
@@ -348,7 +361,9 @@ void read_lines(Reading& r) {
           if (r.font_name.empty()) r.font_name = XLFD_CUT(rest_of(line, 4), 255);
         } else if (key == Key::SIZE) {
           see(r, Key::SIZE);
-          fields(line.substr(4), r.size, 3);
+          fields(line.substr(4), r.size, 4);
+          // As FreeType takes it: 2 is 2, 3 and 4 are 4, more is 8, anything else 1.
+          r.depth = r.size[3] >= 5 ? 8 : r.size[3] >= 3 ? 4 : r.size[3] == 2 ? 2 : 1;
         } else if (key == Key::FONTBOUNDINGBOX) {
           see(r, Key::FONTBOUNDINGBOX);
           fields(line.substr(15), r.box, 4);
@@ -561,6 +576,9 @@ int BDF_READ(std::span<const unsigned char> bytes, const FORMAT_OPTIONS&, FONT* 
   if (font->pixel_size <= 0) font->pixel_size = font->ascent + font->descent;
   font->comments = std::move(r.comments);
   font->unicode = XLFD_UNICODE(font->registry, font->encoding);
+  if (r.depth > 1)
+    font->notes.push_back("its pixels of " + std::to_string(r.depth) + " bits are ink from " +
+                          std::to_string(1 << (r.depth - 1)) + " up, blank below: a glyph's pixel is one bit");
   if (r.refused)
     font->notes.push_back(FORMAT_COUNT(long(r.refused), "line", "lines") +
                           " of BDF 2.2 (METRICSSET, CONTENTVERSION and the vertical metrics SWIDTH1, DWIDTH1, VVECTOR) left out");

@@ -30,6 +30,18 @@ bool our_limit(const std::string& error) {
   return false;
 }
 
+// A pixel of FreeType's bitmap as ink: of a grey one, from half its depth up.
+bool ink(const FT_Bitmap& b, int x, int y) {
+  if (!b.buffer) return false;  // a box with no BITMAP lines
+  const unsigned char* row = b.buffer + y * b.pitch;
+  switch (b.pixel_mode) {
+    case FT_PIXEL_MODE_GRAY2: return ((row[x / 4] >> (6 - 2 * (x % 4))) & 3) >= 2;
+    case FT_PIXEL_MODE_GRAY4: return ((row[x / 2] >> (4 - 4 * (x % 2))) & 15) >= 8;
+    case FT_PIXEL_MODE_GRAY: return row[x] >= 128;
+    default: return (row[x / 8] >> (7 - x % 8)) & 1;
+  }
+}
+
 bool same_glyph(const GLYPH& g, FT_GlyphSlot slot) {
   // A top past 16 bits wraps round in FreeType; ours is held to 32,767.
   if (g.y_off + g.height >= 32767) return true;
@@ -40,8 +52,7 @@ bool same_glyph(const GLYPH& g, FT_GlyphSlot slot) {
     return false;
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++)
-      // A box with no BITMAP lines has no buffer: blank.
-      if (GLYPH_INK(g, x, y) != (b.buffer && ((b.buffer[y * b.pitch + x / 8] >> (7 - x % 8)) & 1))) return false;
+      if (GLYPH_INK(g, x, y) != ink(b, x, y)) return false;
   return true;
 }
 

@@ -16,6 +16,18 @@ std::string glyph(const std::string& code, const std::string& body) {
 }
 const std::string PLAIN_B = glyph("66", "DWIDTH 3 0\nBBX 2 2 0 0\nBITMAP\nC0\n40\n");
 
+// A pixel of FreeType's bitmap as ink: of a grey one, from half its depth up.
+bool ft_ink(const FT_Bitmap& b, int x, int y) {
+  if (!b.buffer) return false;  // a box with no BITMAP lines
+  const unsigned char* row = b.buffer + y * b.pitch;
+  switch (b.pixel_mode) {
+    case FT_PIXEL_MODE_GRAY2: return ((row[x / 4] >> (6 - 2 * (x % 4))) & 3) >= 2;
+    case FT_PIXEL_MODE_GRAY4: return ((row[x / 2] >> (4 - 4 * (x % 2))) & 15) >= 8;
+    case FT_PIXEL_MODE_GRAY: return row[x] >= 128;
+    default: return (row[x / 8] >> (7 - x % 8)) & 1;
+  }
+}
+
 // Every code FreeType's charmap reaches gives our glyph of that code, alike in
 // box, advance and ink, and we have no code it lacks.
 void expect_read_as_freetype_reads(const fs::path& path, const std::string& what) {
@@ -39,8 +51,7 @@ void expect_read_as_freetype_reads(const fs::path& path, const std::string& what
     EXPECT_EQ(g->advance, (slot->advance.x + 32) >> 6) << at;
     for (int y = 0; y < g->height; y++)
       for (int x = 0; x < g->width; x++)
-        ASSERT_EQ(GLYPH_INK(*g, x, y), b.buffer && ((b.buffer[y * b.pitch + x / 8] >> (7 - x % 8)) & 1))
-            << at << " pixel " << x << "," << y;
+        ASSERT_EQ(GLYPH_INK(*g, x, y), ft_ink(b, x, y)) << at << " pixel " << x << "," << y;
   }
   EXPECT_EQ(reached, ours.codes.size()) << what;
 }
@@ -80,6 +91,24 @@ TEST(FormatsBdfRead, EveryOddLineReadsAsFreeTypeReadsIt) {
                                     HEAD.substr(HEAD.find("ENDPROPERTIES")) + PLAIN_B + "ENDFONT\n");
   expect_read_as_freetype_reads(dir / "props.bdf", "glyph lines among the properties");
   EXPECT_EQ(*FONT_PROPERTY(read_whole(dir / "props.bdf"), "ENCODING"), "66");
+}
+
+TEST(FormatsBdfRead, AGreyFontsPixelsAreInkFromHalfTheirDepthUp) {
+  // SIZE's fourth number is the bits a pixel; rows of 2, 4 and 8 bits, one cut inside a byte.
+  const std::pair<const char*, const char*> depths[] = {
+      {"2", "BBX 6 2 0 0\nBITMAP\n1BC0\n8\n"}, {"4", "BBX 5 2 0 0\nBITMAP\n07F8A0\nF00\n"},
+      {"8", "BBX 3 2 0 0\nBITMAP\n7F80FF\n81\n"}, {"3", "BBX 2 1 0 0\nBITMAP\n9F\n"}};
+  TempDir dir;
+  for (const auto& [depth, body] : depths) {
+    std::string head = HEAD;
+    head.replace(head.find("SIZE 8 75 75"), 12, std::string("SIZE 8 75 75 ") + depth);
+    write_text(dir / "grey.bdf", head + glyph("65", std::string("DWIDTH 7 0\n") + body) + PLAIN_B + "ENDFONT\n");
+    expect_read_as_freetype_reads(dir / "grey.bdf", std::string("depth ") + depth);
+    const FONT f = read_whole(dir / "grey.bdf");
+    ASSERT_FALSE(f.notes.empty()) << depth;
+    EXPECT_NE(f.notes[0].find(" bits are ink from "), std::string::npos) << f.notes[0];
+    EXPECT_FALSE(GLYPH_INK_BOX(*FONT_GLYPH(f, 'A')).empty()) << depth;
+  }
 }
 
 TEST(FormatsBdfRead, WhatFreeTypeRefusesAndX11ToolsTakeReadsAsThePlainFont) {
