@@ -78,13 +78,18 @@ std::string_view rest_of(std::string_view line, size_t from) {
 // The first blank-separated fields of a line's rest, each read as a number as
 // FreeType reads one: a minus and the digits the field starts with, 0 when it
 // starts with none, one too large to hold the largest or smallest a long
-// holds. How many fields there were, at most `most`; out past them is kept.
+// holds. How many fields there were, at most `most`, a line that ends in a
+// space having one more, empty (0), as FreeType parts it; out past them is kept.
 int fields(std::string_view r, long* out, int most) {
   const char *p = r.data(), *e = r.data() + r.size();
   int n = 0;
   while (n < most) {
+    const char* blank = p;
     while (p < e && (*p == ' ' || *p == '\t')) p++;
-    if (p == e) break;
+    if (p == e) {
+      if (p > blank && e[-1] == ' ') out[n++] = 0;
+      break;
+    }
     const bool minus = *p == '-';
     if (minus) p++;
     const unsigned long most_held = minus ? 0ul - static_cast<unsigned long>(LONG_MIN) : static_cast<unsigned long>(LONG_MAX);
@@ -186,7 +191,7 @@ struct Reading {
   bool storing = true;  // false once a limit is passed: only counted after that
   bool has_nul = false;   // whether any line holds a NUL byte
   std::string font_name;
-  long size[4] = {0, 0, 0, 0};  // the SIZE line: points, x and y resolution, and bits a pixel
+  long size[3] = {0, 0, 0};  // the SIZE line: points, x and y resolution
   int depth = 1;                 // bits a pixel (a grey font's SIZE gives 2, 4 or 8)
   long box[4] = {0, 0, 0, 0};  // the FONTBOUNDINGBOX line
   std::vector<std::string> property_names;  // in the file's order, each once
@@ -361,9 +366,12 @@ void read_lines(Reading& r) {
           if (r.font_name.empty()) r.font_name = XLFD_CUT(rest_of(line, 4), 255);
         } else if (key == Key::SIZE) {
           see(r, Key::SIZE);
-          fields(line.substr(4), r.size, 4);
-          // As FreeType takes it: 2 is 2, 3 and 4 are 4, more is 8, anything else 1.
-          r.depth = r.size[3] >= 5 ? 8 : r.size[3] >= 3 ? 4 : r.size[3] == 2 ? 2 : 1;
+          long v[5] = {0, 0, 0, 0, 0};
+          const int given = fields(line.substr(4), v, 5);
+          std::copy(v, v + 3, r.size);
+          // As FreeType takes it: only from a line of just four fields, and
+          // then 2 is 2, 3 and 4 are 4, more is 8, anything else 1.
+          r.depth = given != 4 ? 1 : v[3] >= 5 ? 8 : v[3] >= 3 ? 4 : v[3] == 2 ? 2 : 1;
         } else if (key == Key::FONTBOUNDINGBOX) {
           see(r, Key::FONTBOUNDINGBOX);
           fields(line.substr(15), r.box, 4);
@@ -374,7 +382,7 @@ void read_lines(Reading& r) {
           see(r, Key::CHARS);
           long n = 0;
           // Room for the glyphs the font says it has, as many as the file can hold.
-          if (fields(line.substr(5), &n, 1) == 1 && n > 0)
+          if (fields(line.substr(5), &n, 1) >= 1 && n > 0)
             r.glyphs.reserve(size_t(std::min({n, FONT_MAX_GLYPHS, long(text.size() / 32)})));
           state = State::GLYPHS;
         } else if (key == Key::STARTCHAR) {

@@ -77,6 +77,8 @@ TEST(FormatsBdfRead, EveryOddLineReadsAsFreeTypeReadsIt) {
       {"fields that are no numbers", glyph("65", "DWIDTH 4x\nBBX 4BBXR 3 0 -1\nBITMAP\nF0\n90\nF0\n") +
                                          glyph("x 66", "DWIDTH 3 0\nBBX x 2 1 1\nBITMAP\nC0\n40\n")},
       {"offsets beyond 16 bits", glyph("65", "DWIDTH 3 0\nBBX 2 2 40000 -40000\nBITMAP\nC0\n40\n")},
+      {"a line that ends in a space has one more field: ENCODING -1 and a space is code 0",
+       glyph("-1 ", "DWIDTH 3 0\nBBX 2 1 0 0\nBITMAP\nC0\n")},
       {"ENCODING -1 n and junk after the code", glyph("-1 65", "DWIDTH 3 0\nBBX 2 1 0 0\nBITMAP\nC0\n") +
                                                      glyph("67junk", "DWIDTH 3 0\nBBX 2 1 0 0\nBITMAP\n40\n")},
       {"a box with no BITMAP lines", glyph("65", "DWIDTH 3 0\nBBX 8 2 0 0\n")},
@@ -94,11 +96,19 @@ TEST(FormatsBdfRead, EveryOddLineReadsAsFreeTypeReadsIt) {
 }
 
 TEST(FormatsBdfRead, AGreyFontsPixelsAreInkFromHalfTheirDepthUp) {
+  TempDir dir;
   // SIZE's fourth number is the bits a pixel; rows of 2, 4 and 8 bits, one cut inside a byte.
   const std::pair<const char*, const char*> depths[] = {
       {"2", "BBX 6 2 0 0\nBITMAP\n1BC0\n8\n"}, {"4", "BBX 5 2 0 0\nBITMAP\n07F8A0\nF00\n"},
       {"8", "BBX 3 2 0 0\nBITMAP\n7F80FF\n81\n"}, {"3", "BBX 2 1 0 0\nBITMAP\n9F\n"}};
-  TempDir dir;
+  // Only a SIZE of just four fields gives the depth: with more, or a space at the end, it is one bit.
+  for (const char* size : {"SIZE 8 75 75 2 5", "SIZE 8 75 75 4 "}) {
+    std::string head = HEAD;
+    head.replace(head.find("SIZE 8 75 75"), 12, size);
+    write_text(dir / "one.bdf", head + glyph("65", "DWIDTH 7 0\nBBX 4 1 0 0\nBITMAP\nC3\n") + PLAIN_B + "ENDFONT\n");
+    expect_read_as_freetype_reads(dir / "one.bdf", size);
+    EXPECT_TRUE(read_whole(dir / "one.bdf").notes.empty()) << size;
+  }
   for (const auto& [depth, body] : depths) {
     std::string head = HEAD;
     head.replace(head.find("SIZE 8 75 75"), 12, std::string("SIZE 8 75 75 ") + depth);
